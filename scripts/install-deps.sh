@@ -3,6 +3,10 @@
 # Runs apt-get only as root and only for packages that are not installed yet.
 set -euo pipefail
 packages=(cmake g++ make libgtest-dev libmpfr-dev)
+# The aarch64 build under qemu (MPFR from Debian's arm64 multiarch packages),
+# the sanitizer build and the fuzzers (clang with its runtime libraries).
+packages+=(g++-aarch64-linux-gnu qemu-user libmpfr-dev:arm64 libgmp-dev:arm64)
+packages+=(clang libclang-rt-14-dev)
 packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do
@@ -15,5 +19,9 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 echo "installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+if printf '%s\n' "${missing[@]}" | grep -q ':arm64$' &&
+   ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    dpkg --add-architecture arm64
+fi
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}"
