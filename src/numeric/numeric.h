@@ -29,7 +29,9 @@ struct ext80 {
 inline bool operator==(ext80 a, ext80 b) {
     return a.significand == b.significand && a.sign_exponent == b.sign_exponent;
 }
-inline bool operator!=(ext80 a, ext80 b) { return !(a == b); }
+inline bool operator!=(ext80 a, ext80 b) {
+    return !(a == b);
+}
 
 // Exact conversions into the extended format (every double and every 32-bit
 // integer is representable). from_double keeps the sign of zero; a NaN stays
