@@ -7,6 +7,8 @@ packages=(cmake g++ make libgtest-dev libmpfr-dev)
 # the sanitizer build and the fuzzers (clang with its runtime libraries).
 packages+=(g++-aarch64-linux-gnu qemu-user libmpfr-dev:arm64 libgmp-dev:arm64)
 packages+=(clang libclang-rt-14-dev)
+# The render checks: POV-Ray and its include files (shapes.inc declares Sphere).
+packages+=(povray povray-includes)
 packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do
