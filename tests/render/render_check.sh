@@ -1,0 +1,236 @@
+#!/usr/bin/env bash
+# Render checks: korvelan writes a scene file from answers on stdin, POV-Ray
+# reads it through the example scene, and the check asserts on what POV-Ray
+# reports: parse errors, the box of the declared object, the number of
+# objects, the pixels of the picture.
+#
+# usage: render_check.sh CHECK KORVELAN POVRAY EXAMPLES_DIR WORK_DIR
+#   CHECK is one of the check_* functions below without its prefix.
+#   WORK_DIR is created if needed; the check runs inside it.
+set -euo pipefail
+
+[ $# -eq 5 ] || { echo "usage: $0 CHECK KORVELAN POVRAY EXAMPLES_DIR WORK_DIR" >&2; exit 2; }
+check=$1
+korvelan=$(realpath -- "$2")
+povray=$3
+examples=$(realpath -- "$4")
+here=$(dirname "$(realpath -- "$0")")
+scene=$examples/twist_scene.pov
+width=64
+height=48
+
+mkdir -p -- "$5"
+cd -- "$5"
+rm -f twist.pov korvelan.out render.log render.ppm
+
+fail() {
+    echo "FAIL ($check): $*" >&2
+    if [ -f render.log ]; then
+        echo "--- POV-Ray output (without the file's expected warnings):" >&2
+        grep -v -e "object identifier" -e "be in 'object' statement" \
+            -e "in 'object' statement" render.log | tail -n 40 >&2
+    fi
+    exit 1
+}
+
+command -v "$povray" > /dev/null ||
+    fail "povray not found ('$povray'); scripts/install-deps.sh installs it"
+
+# write_file ANSWER...: runs korvelan in the work folder with one answer per
+# line; it must end with status 0 and leave twist.pov.
+write_file() {
+    local status=0
+    printf '%s\n' "$@" | "$korvelan" > korvelan.out 2>&1 || status=$?
+    [ "$status" -eq 0 ] || fail "korvelan ended with status $status: $(tail -n 3 korvelan.out)"
+    [ -s twist.pov ] || fail "korvelan wrote no twist.pov"
+}
+
+# render SCENE: renders SCENE small into render.ppm, output in render.log;
+# sets render_status. Antialiasing off keeps the pixels deterministic.
+render_status=0
+render() {
+    render_status=0
+    "$povray" "+I$1" +Orender.ppm +FP "+W$width" "+H$height" -A -D +L. \
+        > render.log 2>&1 || render_status=$?
+}
+
+# assert_rendered: POV-Ray read the file without a parse error and finished.
+assert_rendered() {
+    [ "$render_status" -eq 0 ] || fail "povray ended with status $render_status"
+    ! grep -q -e "Parse Error" -e "Fatal error" -e "Render failed" render.log ||
+        fail "povray reported an error"
+    grep -q "POV-Ray finished" render.log || fail "povray did not finish"
+    [ -s render.ppm ] || fail "povray wrote no picture"
+}
+
+# box_line WHICH: the three numbers of "Twisted object WHICH x y z".
+box_line() {
+    local line
+    line=$(grep -m1 "^Twisted object $1 " render.log) || fail "no '$1' box line in the output"
+    echo "${line#Twisted object $1 }"
+}
+
+# assert_box LENGTH: the box matches a twisted object of that length whose
+# pieces turn about Y. Each piece is a unit sphere scaled along X by
+# LENGTH/4 = a; POV-Ray boxes it as the box of its turned bounding box, so
+# in X and in Z the object reaches out between a (the piece itself, lying
+# along the axis) and sqrt(a^2+1) (the corner of the piece's box) on each
+# side. In Y it runs from -1 (the first piece, at 0) to LENGTH+1 (the last).
+# A piece turned about X instead stays within about +-1.4 in Z.
+assert_box() {
+    local min max
+    min=$(box_line min)
+    max=$(box_line max)
+    awk -v len="$1" -v min="$min" -v max="$max" 'BEGIN {
+        split(min, lo, " "); split(max, hi, " ")
+        a = len / 4; slack = 0.005; reach = sqrt(a * a + 1)
+        bad = ""
+        for (i = 1; i <= 3; i += 2) {
+            axis = (i == 1) ? "x" : "z"
+            if (hi[i] < a - slack || hi[i] > reach + slack) bad = bad " max " axis "=" hi[i]
+            if (-lo[i] < a - slack || -lo[i] > reach + slack) bad = bad " min " axis "=" lo[i]
+        }
+        if (lo[2] < -1 - slack || lo[2] > -1 + slack) bad = bad " min y=" lo[2]
+        if (hi[2] < len + 1 - slack || hi[2] > len + 1 + slack) bad = bad " max y=" hi[2]
+        if (bad != "") {
+            printf "expected x and z within [%.3f, %.3f] on both sides, y from -1 to %.3f;%s\n",
+                   a, reach, len + 1, bad
+            exit 1
+        }
+    }' || fail "box min <$min> max <$max> does not fit a length of $1"
+    echo "box min <$min> max <$max> fits a length of $1"
+}
+
+# pieces_in_file: the number of piece blocks korvelan wrote.
+pieces_in_file() {
+    grep -c '^   quadric { ' twist.pov || true
+}
+
+# assert_objects N: POV-Ray counted N finite objects, one per piece.
+assert_objects() {
+    local counted
+    counted=$(awk '/^Finite Objects:/ { print $3 }' render.log)
+    [ "$counted" = "$1" ] || fail "POV-Ray counted '$counted' objects, expected $1"
+    echo "POV-Ray counted $counted objects"
+}
+
+# pixels: one line per pixel of render.ppm, "r g b" from 0 to 255. The
+# pixel data are the last width*height*3 bytes of the binary PPM.
+pixels() {
+    head -c 2 render.ppm | grep -q P6 || fail "render.ppm is not a binary PPM"
+    tail -c $((width * height * 3)) render.ppm | od -An -v -tu1 -w3 |
+        awk 'NF == 3 { print $1, $2, $3 }'
+}
+
+# background_bytes: the scene's background colour as POV-Ray writes it into
+# the file, each channel encoded with the sRGB curve (its default).
+background_bytes() {
+    sed -n 's/^background { color rgb <\([^>]*\)> }.*/\1/p' "$scene" | tr -d ' ' |
+        awk -F, 'NF == 3 {
+            for (i = 1; i <= 3; i++) {
+                c = $i + 0
+                e = (c <= 0.0031308) ? 12.92 * c : 1.055 * exp(log(c) / 2.4) - 0.055
+                printf "%s%d", (i > 1 ? " " : ""), int(e * 255 + 0.5)
+            }
+            print ""
+        }'
+}
+
+# The default job: 50 pieces, one full turn over a length of 20. POV-Ray
+# must read it, count 50 objects, box it as asked, and show red pixels.
+check_default() {
+    write_file "" "" "" "" "" ""
+    render "$scene"
+    assert_rendered
+    assert_box 20
+    [ "$(pieces_in_file)" -eq 50 ] || fail "expected 50 piece blocks, found $(pieces_in_file)"
+    assert_objects 50
+    local red
+    red=$(pixels | awk '$1 > 2 * $2 && $1 > 2 * $3 { n++ } END { print n + 0 }')
+    [ "$red" -ge 100 ] || fail "only $red red pixels: the object is not in the picture"
+    echo "$red of $((width * height)) pixels are red"
+}
+
+# Other answers give another box: a length of 8 makes pieces 2 wide on each
+# side, as thick as they are high, over half a turn.
+check_other_geometry() {
+    write_file "" "" "" "8" "9" "0.5"
+    render "$scene"
+    assert_rendered
+    assert_box 8
+    assert_objects "$(pieces_in_file)"
+}
+
+# A negative twist count turns the pieces the other way about Y: the box is
+# the same as for a positive count. The file must hold negative angles, or
+# the check would not test how they are read.
+check_negative_twists() {
+    write_file "" "" "" "" "" "-1"
+    grep -q 'rotate <0.000 -7.347 0.000>' twist.pov || fail "the file holds no negative angle"
+    render "$scene"
+    assert_rendered
+    assert_box 20
+    assert_objects 50
+}
+
+# The same file read under #version 2.0 parses, but each negative angle
+# becomes a turn about X: the pieces stay within about +-1.4 in Z. This
+# shows that the box check above tells a misread file from a right one.
+check_negative_twists_misread() {
+    write_file "" "" "" "" "" "-1"
+    render "$here/read_as_2_0.pov"
+    assert_rendered
+    local max
+    max=$(box_line max)
+    awk -v max="$max" 'BEGIN { split(max, hi, " "); exit !(hi[3] < 1.5) }' ||
+        fail "under #version 2.0 the box reaches z=${max##* }, expected less than 1.5"
+    echo "misread under #version 2.0: box max <$max>"
+}
+
+# A negative length: no piece is written and the union is empty. POV-Ray
+# reads it and the picture holds the background colour only.
+check_empty_union() {
+    write_file "" "" "" "-10" "" ""
+    [ "$(pieces_in_file)" -eq 0 ] || fail "expected no piece block, found $(pieces_in_file)"
+    render "$scene"
+    assert_rendered
+    grep -q "^Twisted object: empty union" render.log || fail "the scene did not see an empty union"
+    local bg others
+    bg=$(background_bytes)
+    [ -n "$bg" ] || fail "no background colour found in $scene"
+    others=$(pixels | awk -v bg="$bg" '$0 != bg { n++ } END { print n + 0 }')
+    [ "$others" -eq 0 ] || fail "$others pixels differ from the background ($bg)"
+    echo "all $((width * height)) pixels are the background ($bg)"
+}
+
+# The largest piece count the dialogue takes: every piece reaches POV-Ray.
+check_many_pieces() {
+    write_file "" "" "" "" "32767" ""
+    local written
+    written=$(pieces_in_file)
+    [ "$written" -ge 32766 ] || fail "expected 32766 or 32767 piece blocks, found $written"
+    render "$scene"
+    assert_rendered
+    assert_box 20
+    assert_objects "$written"
+}
+
+# Read without the #version 1.0 wrapper, the file must fail on its texture
+# line: POV-Ray 3.7 takes 'color' only inside a pigment.
+check_read_as_3_7_fails() {
+    write_file "" "" "" "" "" ""
+    render "$here/read_as_3_7.pov"
+    [ "$render_status" -ne 0 ] || fail "povray read the file under #version 3.7 without an error"
+    local where
+    where=$(grep -m1 "^File 'twist.pov' line [0-9]*: Parse Error: Keyword 'color' can only be used" \
+            render.log) || fail "no texture parse error in twist.pov"
+    where=${where#File \'twist.pov\' line }
+    where=${where%%:*}
+    sed -n "${where}p" twist.pov | grep -q '^ texture { color red' ||
+        fail "the parse error is on line $where, which is not the texture line"
+    echo "parse error on line $where of twist.pov, the texture line"
+}
+
+declare -F "check_$check" > /dev/null || fail "no such check"
+"check_$check"
+echo "PASS ($check)"
