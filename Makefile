@@ -2,8 +2,17 @@
 BUILD   ?= build
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE   ?= cmake
+# Further builds of `make test`: sanitizers, aarch64 under qemu, fuzzers.
+BUILD_ASAN    ?= build-asan
+BUILD_AARCH64 ?= build-aarch64
+BUILD_FUZZ    ?= build-fuzz
+FUZZ_SECONDS  ?= 60
+# A sanitizer report ends the program with status 86, never with the
+# program's own status 1, and prints the stack.
+SANITIZER_ENV = ASAN_OPTIONS=exitcode=86:detect_leaks=1 \
+                UBSAN_OPTIONS=exitcode=86:halt_on_error=1:print_stacktrace=1
 
-.PHONY: run test build deps clean
+.PHONY: run test build deps clean test-native test-asan test-aarch64 test-fuzz
 
 build:
 	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -15,8 +24,31 @@ run: build
 deps:
 	./scripts/install-deps.sh
 
-test: deps build
+# Every check, one phase after the other; each prints its time, the first
+# failure fails the target.
+test: deps
+	@scripts/timed.sh native $(MAKE) --no-print-directory test-native
+	@scripts/timed.sh sanitizers $(MAKE) --no-print-directory test-asan
+	@scripts/timed.sh aarch64 $(MAKE) --no-print-directory test-aarch64
+	@scripts/timed.sh fuzz $(MAKE) --no-print-directory test-fuzz
+
+test-native: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+test-asan:
+	$(CMAKE) -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/sanitize.cmake
+	$(CMAKE) --build $(BUILD_ASAN) -j $(JOBS)
+	cd $(BUILD_ASAN) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+
+test-aarch64:
+	$(CMAKE) -S . -B $(BUILD_AARCH64) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake
+	$(CMAKE) --build $(BUILD_AARCH64) -j $(JOBS)
+	cd $(BUILD_AARCH64) && ctest --output-on-failure -j $(JOBS)
+
+test-fuzz:
+	scripts/fuzz.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_AARCH64) $(BUILD_FUZZ)
