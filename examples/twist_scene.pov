@@ -14,6 +14,10 @@ global_settings { assumed_gamma 1.0 }
 #declare Twist_File = "twist.pov";
 #macro Twisted_Union() Macaroni #end
 
+// The file gives its texture a colour only; this default finish adds a
+// soft highlight to it.
+#default { finish { ambient 0.12 diffuse 0.75 phong 0.4 phong_size 40 } }
+
 // The written file uses the scene language of the first POV-Ray versions.
 // Read it in that language and nothing else: under any later version a
 // vector such as <0.000 -7.347 0.000> reads as a subtraction, and every
@@ -28,17 +32,18 @@ global_settings { assumed_gamma 1.0 }
 #declare Twisted = object { Twisted_Union() }
 
 // The box around the object, as POV-Ray builds it from its pieces. An empty
-// union (a negative length gives one) has no box that can be framed.
+// union (a negative length gives one) gets POV-Ray's box for unbounded
+// objects, 1e10 in each direction, which cannot be framed; so does an
+// object of a length in the millions, too large for POV-Ray to bound.
 #declare Box_Min = min_extent(Twisted);
 #declare Box_Max = max_extent(Twisted);
 #declare Box_Size = Box_Max - Box_Min;
-#declare Has_Box = (min(Box_Size.x, Box_Size.y, Box_Size.z) >= 0
-                    & vlength(Box_Size) < 1e6);
+#declare Has_Box = (vlength(Box_Size) < 1e10);
 #if (Has_Box)
   #debug concat("Twisted object min ", vstr(3, Box_Min, " ", 0, 3), "\n")
   #debug concat("Twisted object max ", vstr(3, Box_Max, " ", 0, 3), "\n")
 #else
-  #debug "Twisted object: empty union, nothing to frame\n"
+  #debug "Twisted object: no box (an empty union?), nothing to frame\n"
   #declare Box_Min = <-5, -1, -5>;
   #declare Box_Max = <5, 21, 5>;
   #declare Box_Size = Box_Max - Box_Min;

@@ -77,6 +77,9 @@ box_line() {
 # along the axis) and sqrt(a^2+1) (the corner of the piece's box) on each
 # side. In Y it runs from -1 (the first piece, at 0) to LENGTH+1 (the last).
 # A piece turned about X instead stays within about +-1.4 in Z.
+# The lower bound a holds when some piece lies within a few degrees of each
+# axis and a is small, as in the jobs checked here; the upper end of Y
+# allows for a last piece a thousandth below LENGTH.
 assert_box() {
     local min max
     min=$(box_line min)
@@ -194,7 +197,7 @@ check_empty_union() {
     [ "$(pieces_in_file)" -eq 0 ] || fail "expected no piece block, found $(pieces_in_file)"
     render "$scene"
     assert_rendered
-    grep -q "^Twisted object: empty union" render.log || fail "the scene did not see an empty union"
+    grep -q "^Twisted object: no box" render.log || fail "the scene did not see an empty union"
     local bg others
     bg=$(background_bytes)
     [ -n "$bg" ] || fail "no background colour found in $scene"
