@@ -1,0 +1,111 @@
+#include "twist/twist.h"
+
+#include <cmath>
+
+#include "numeric/numeric.h"
+
+namespace twist {
+namespace {
+
+using numeric::add;
+using numeric::divide;
+using numeric::from_double;
+using numeric::from_int;
+using numeric::multiply;
+using numeric::subtract;
+using numeric::to_double;
+
+double turned(double ry, double angle_step) {
+    ry = to_double(add(from_double(ry), from_double(angle_step)));
+    if (ry >= 360.0) {
+        ry = to_double(subtract(from_double(ry), from_double(360.0)));
+    }
+    return ry;
+}
+
+double raised(double ty, double y_step) {
+    return to_double(add(from_double(ty), from_double(y_step)));
+}
+
+// The number of pieces written is below 2^16 for every job that reaches this
+// test: y_step is nonzero, and rounding it to double leaves at least half of
+// length / (pieces - 1), so at most 2 * 32766 + 1 pieces fit below length.
+// An angle is then at most 2^16 steps away from 0 (plus one turn), so a step
+// below 2^1000 keeps every angle far inside the double range.
+constexpr double surely_safe_angle_step = 0x1p1000;
+
+// For larger steps the sequence is run once to see whether an angle that
+// would be written leaves the double range.
+bool piece_angles_fit(const twist_job& job) {
+    if (std::fabs(job.angle_step) < surely_safe_angle_step) {
+        return true;
+    }
+    double ry = job.rotation.ry;
+    for (double ty = job.translation.ty; ty <= job.length; ty = raised(ty, job.y_step)) {
+        if (!std::isfinite(ry)) {
+            return false;
+        }
+        ry = turned(ry, job.angle_step);
+    }
+    return true;
+}
+
+}  // namespace
+
+void apply_defaults(twist_job& job) {
+    if (job.file_name.empty()) {
+        job.file_name = "twist.pov";
+    }
+    if (job.union_name.empty()) {
+        job.union_name = "Macaroni";
+    }
+    if (job.quadric_name.empty()) {
+        job.quadric_name = "Part";
+    }
+    if (job.length == 0.0) {
+        job.length = 20.0;
+    }
+    if (job.pieces == 0) {
+        job.pieces = 50;
+    }
+    if (job.twists == 0.0) {
+        job.twists = 1.0;
+    }
+}
+
+void derive_steps(twist_job& job) {
+    job.rotation = rotation_angles{};
+    job.translation = translation_offsets{};
+    job.y_step = to_double(divide(from_double(job.length), from_int(job.pieces - 1)));
+    // The divisor comes from the stored y_step, not from pieces: it is
+    // pieces - 1 only up to rounding, and the angles in the file show it.
+    job.angle_step = to_double(divide(multiply(from_double(job.twists), from_double(360.0)),
+                                      divide(from_double(job.length), from_double(job.y_step))));
+}
+
+job_fault find_job_fault(const twist_job& job) {
+    if (job.pieces == 1) {
+        return job_fault::single_piece;
+    }
+    if (job.pieces < 0 && job.length > 0.0) {
+        return job_fault::endless_sequence;
+    }
+    if (job.y_step == 0.0) {
+        return job_fault::length_too_small;
+    }
+    if (!std::isfinite(job.angle_step) || !piece_angles_fit(job)) {
+        return job_fault::angle_out_of_range;
+    }
+    return job_fault::none;
+}
+
+bool piece_wanted(const twist_job& job) {
+    return job.translation.ty <= job.length;
+}
+
+void next_piece(twist_job& job) {
+    job.rotation.ry = turned(job.rotation.ry, job.angle_step);
+    job.translation.ty = raised(job.translation.ty, job.y_step);
+}
+
+}  // namespace twist

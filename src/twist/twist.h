@@ -1,0 +1,81 @@
+// The twist job: one run's answers, the distance and angle between pieces
+// derived from them, and the sequence of piece poses. Every number here is
+// computed in the 80-bit extended format (see numeric/numeric.h) and rounded
+// to double where it is stored, so the poses come out the same on every
+// platform.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace twist {
+
+// Rotation of a piece about the three axes, in degrees. Only ry changes.
+struct rotation_angles {
+    double rx = 0.0;
+    double ry = 0.0;
+    double rz = 0.0;
+};
+
+// Translation of a piece along the three axes, in scene units. Only ty changes.
+struct translation_offsets {
+    double tx = 0.0;
+    double ty = 0.0;
+    double tz = 0.0;
+};
+
+// The record of one run. Starts out empty and zero; the dialogue fills the
+// six answers, apply_defaults and derive_steps complete it, and the piece
+// sequence moves the pose. Names have no length limit.
+struct twist_job {
+    std::string file_name;
+    std::string union_name;
+    std::string quadric_name;
+    double length = 0.0;      // extent along Y
+    std::int32_t pieces = 0;  // requested number of pieces, always within -32768..32767
+    double twists = 0.0;      // full turns over the length
+    double y_step = 0.0;      // distance along Y between neighbouring pieces
+    double angle_step = 0.0;  // degrees about Y between neighbouring pieces
+    rotation_angles rotation;
+    translation_offsets translation;
+};
+
+// Replaces empty names and zero numbers by the defaults "twist.pov",
+// "Macaroni", "Part", length 20.0, 50 pieces and 1.0 twists. Negative numbers
+// and names made of blanks stay as they are, so 0 twists means one turn.
+void apply_defaults(twist_job& job);
+
+// Zeroes the pose and derives the steps:
+//   y_step     = length / (pieces - 1)
+//   angle_step = (twists * 360) / (length / y_step)
+// each formula evaluated in the extended format and rounded once to double.
+//   20, 50, 1 -> y_step 0.40816326530612246, angle_step 7.346938775510204
+//   1, 8, 2   -> angle_step 102.85714285714285 (plain doubles give ...86)
+// Total for every finite job: a single piece gives an infinite y_step, which
+// find_job_fault reports.
+void derive_steps(twist_job& job);
+
+// Why a job has no scene file that could be written.
+enum class job_fault {
+    none,
+    single_piece,        // pieces == 1: no distance between pieces
+    endless_sequence,    // pieces < 0 with length > 0: ty moves away from length
+    length_too_small,    // y_step rounds to 0: the pieces would never move up
+    angle_out_of_range,  // angle_step, or the angle of a piece, beyond the double range
+};
+
+// Checks a job after derive_steps, before any file exists. Every job it
+// passes writes a finite pose for every piece and ends its sequence. A
+// negative length is no fault: its union is empty.
+job_fault find_job_fault(const twist_job& job);
+
+// The test before each piece: true while ty <= length.
+bool piece_wanted(const twist_job& job);
+
+// Advances the pose to the next piece: ry += angle_step, then once
+// ry -= 360 if ry >= 360 (no reduction modulo 360, nothing for negative
+// angles); ty += y_step. ty is accumulated, never index * y_step, so
+// length 1 with 10 pieces writes 9 of them.
+void next_piece(twist_job& job);
+
+}  // namespace twist
