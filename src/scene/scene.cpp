@@ -1,0 +1,154 @@
+#include "scene/scene.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "numeric/numeric.h"
+
+namespace scene {
+namespace {
+
+using numeric::divide;
+using numeric::from_double;
+using numeric::to_double;
+
+// Large enough that the file goes out in few system calls.
+constexpr std::size_t stream_buffer_size = 1 << 16;
+
+// The fixed text of a piece block around the quadric name and the six numbers.
+constexpr std::string_view block_opening = "   quadric { ";
+constexpr std::string_view block_rotate = "\r\n   rotate <";
+constexpr std::string_view block_translate = "> translate <";
+constexpr std::string_view block_closing = ">\r\n   }\r\n";
+constexpr std::size_t block_fixed_length =
+    block_opening.size() + block_rotate.size() + block_translate.size() + block_closing.size() + 4;
+
+void put(scene_file& out, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), out.stream);
+}
+
+void put_number(scene_file& out, double value, int decimals) {
+    char digits[numeric::max_rendered_length];
+    put(out, std::string_view(digits, numeric::render_fixed(value, decimals, digits)));
+}
+
+void put_integer(scene_file& out, std::int32_t value) {
+    char digits[16];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    put(out, std::string_view(digits, end.ptr - digits));
+}
+
+char* append(char* to, std::string_view text) {
+    std::memcpy(to, text.data(), text.size());
+    return to + text.size();
+}
+
+char* append_number(char* to, double value) {
+    return to + numeric::render_fixed(value, 3, to);
+}
+
+// Rows 5 and 6: one line, the piece shape scaled along X by a quarter of the length.
+void write_quadric_declaration(scene_file& out, const twist::twist_job& job,
+                               const std::string& quadric_name) {
+    const double scale = to_double(divide(from_double(job.length), from_double(4.0)));
+    put(out, "#declare ");
+    put(out, quadric_name);
+    put(out, " = quadric { Sphere scale < ");
+    put_number(out, scale, 2);
+    put(out, " 1.0 1.0 > }\r\n");
+}
+
+}  // namespace
+
+scene_file::~scene_file() {
+    if (stream != nullptr) {
+        std::fclose(stream);
+    }
+}
+
+std::FILE* create_file(const std::string& file_name) {
+    std::FILE* stream = std::fopen(file_name.c_str(), "wb");
+    if (stream != nullptr) {
+        std::setvbuf(stream, nullptr, _IOFBF, stream_buffer_size);
+    }
+    return stream;
+}
+
+void write_header(scene_file& out, const twist::twist_job& job, const std::string& file_name,
+                  const std::string& union_name, const std::string& quadric_name) {
+    put(out, "/* File : ");
+    put(out, file_name);
+    put(out, "  Union Name : ");
+    put(out, union_name);
+    put(out, " */\r\n");
+    put(out, "/* This data file created by KORVELAN for the POVRAY ray tracer. */\r\n");
+    put(out, "/* NOTE: Change quadric '");
+    put(out, quadric_name);
+    put(out, "' to change the look of '");
+    put(out, union_name);
+    put(out, "' */\r\n");
+    put(out, "/* See VRILLET docs for more details.*/\r\n\r\n");
+    write_quadric_declaration(out, job, quadric_name);
+    put(out, "\r\n/* Vrillet ");
+    put(out, union_name);
+    put(out, " Length=");
+    put_number(out, job.length, 3);
+    put(out, " Number pieces=");
+    put_integer(out, job.pieces);
+    put(out, " Number twists=");
+    put_number(out, job.twists, 3);
+    put(out, " */\r\n");
+    put(out, "#declare ");
+    put(out, union_name);
+    put(out, " = object { \r\n union {\r\n");
+}
+
+bool write_piece(scene_file& out, const std::string& quadric_name, double rx, double ry, double rz,
+                 double tx, double ty, double tz) {
+    // Sized for the name and the longest numbers, so no number can overrun
+    // it; this grows the buffer once per run.
+    const std::size_t longest =
+        block_fixed_length + quadric_name.size() + 6 * numeric::max_rendered_length;
+    if (out.piece_block.size() < longest) {
+        out.piece_block.resize(longest);
+    }
+    char* const block = out.piece_block.data();
+    char* end = append(block, block_opening);
+    end = append(end, quadric_name);
+    end = append(end, block_rotate);
+    end = append_number(end, rx);
+    *end++ = ' ';
+    end = append_number(end, ry);
+    *end++ = ' ';
+    end = append_number(end, rz);
+    end = append(end, block_translate);
+    end = append_number(end, tx);
+    *end++ = ' ';
+    end = append_number(end, ty);
+    *end++ = ' ';
+    end = append_number(end, tz);
+    end = append(end, block_closing);
+    const std::size_t length = static_cast<std::size_t>(end - block);
+    // A failure of an earlier write leaves the stream's error flag set.
+    return std::fwrite(block, 1, length, out.stream) == length && std::ferror(out.stream) == 0;
+}
+
+void write_trailer(scene_file& out, const std::string& file_name, const std::string& union_name) {
+    put(out, " }\r\n texture { color red 0.9 green 0.1 blue 0.1}\r\n}\r\n");
+    put(out, "/* End_File : ");
+    put(out, file_name);
+    put(out, "  End_Union Name : ");
+    put(out, union_name);
+    put(out, " */\r\n");
+}
+
+bool close_scene_file(scene_file& out) {
+    const bool written = std::fflush(out.stream) == 0 && std::ferror(out.stream) == 0;
+    const bool closed = std::fclose(out.stream) == 0;
+    out.stream = nullptr;
+    return written && closed;
+}
+
+}  // namespace scene

@@ -1,0 +1,220 @@
+// The scene file writer: every row byte for byte, CR LF line ends, long
+// names and long numbers, and failing writes.
+#include "scene/scene.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <limits>
+#include <string>
+
+#include "numeric/numeric.h"
+#include "twist/twist.h"
+
+namespace {
+
+twist::twist_job job_of(double length, std::int32_t pieces, double twists) {
+    twist::twist_job job;
+    job.length = length;
+    job.pieces = pieces;
+    job.twists = twists;
+    twist::apply_defaults(job);
+    return job;
+}
+
+// A scene file on an anonymous temporary file, read back whole.
+class SceneText : public testing::Test {
+  protected:
+    void SetUp() override {
+        stream_ = std::tmpfile();
+        ASSERT_NE(stream_, nullptr);
+    }
+
+    // Closes the scene file and returns everything it wrote.
+    std::string finish(scene::scene_file& out) {
+        std::fflush(out.stream);
+        std::rewind(out.stream);
+        std::string text;
+        char chunk[4096];
+        std::size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, out.stream)) > 0) {
+            text.append(chunk, n);
+        }
+        EXPECT_TRUE(scene::close_scene_file(out));
+        return text;
+    }
+
+    std::FILE* stream_ = nullptr;
+};
+
+TEST_F(SceneText, HeaderOfTheDefaultJob) {
+    scene::scene_file out(stream_);
+    const twist::twist_job job = job_of(0, 0, 0);
+    scene::write_header(out, job, job.file_name, job.union_name, job.quadric_name);
+    EXPECT_EQ(finish(out),
+              "/* File : twist.pov  Union Name : Macaroni */\r\n"
+              "/* This data file created by KORVELAN for the POVRAY ray tracer. */\r\n"
+              "/* NOTE: Change quadric 'Part' to change the look of 'Macaroni' */\r\n"
+              "/* See VRILLET docs for more details.*/\r\n"
+              "\r\n"
+              "#declare Part = quadric { Sphere scale < 5.00 1.0 1.0 > }\r\n"
+              "\r\n"
+              "/* Vrillet Macaroni Length=20.000 Number pieces=50 Number twists=1.000 */\r\n"
+              "#declare Macaroni = object { \r\n"
+              " union {\r\n");
+}
+
+// The numbers of rows 6 and 7: the scale is length / 4 in the extended
+// format, every number rounded by the file's own rule, pieces as an integer.
+struct header_numbers {
+    const char* name;
+    double length;
+    std::int32_t pieces;
+    double twists;
+    const char* scale_line;
+    const char* comment_line;
+};
+
+void PrintTo(const header_numbers& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HeaderNumbers : public testing::TestWithParam<header_numbers> {};
+
+TEST_P(HeaderNumbers, Rows6And7) {
+    const header_numbers& c = GetParam();
+    std::FILE* stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    scene::scene_file out(stream);
+    scene::write_header(out, job_of(c.length, c.pieces, c.twists), "f", "U", "Q");
+    std::fflush(stream);
+    std::rewind(stream);
+    char text[1024] = {};
+    std::fread(text, 1, sizeof text - 1, stream);
+    const std::string written = text;
+    EXPECT_NE(written.find(std::string("#declare Q = quadric { Sphere ") + c.scale_line + "\r\n"),
+              std::string::npos)
+        << written;
+    EXPECT_NE(written.find(std::string("\r\n\r\n/* Vrillet U ") + c.comment_line + " */\r\n"),
+              std::string::npos)
+        << written;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scene, HeaderNumbers,
+    testing::Values(
+        // 2.5 / 4 = 0.625 rounds half up, unlike the C library's 0.62.
+        header_numbers{"HalfUpScale", 2.5, 50, 1, "scale < 0.63 1.0 1.0 > }",
+                       "Length=2.500 Number pieces=50 Number twists=1.000"},
+        header_numbers{"NegativeLength", -10, 50, 1, "scale < -2.50 1.0 1.0 > }",
+                       "Length=-10.000 Number pieces=50 Number twists=1.000"},
+        // 1.0005 lies just below the half in binary, but 16 digits round up.
+        header_numbers{"LengthRoundedFromSixteenDigits", 1.0005, 50, 1, "scale < 0.25 1.0 1.0 > }",
+                       "Length=1.001 Number pieces=50 Number twists=1.000"},
+        header_numbers{"NegativePieces", -4, -5, -0.5, "scale < -1.00 1.0 1.0 > }",
+                       "Length=-4.000 Number pieces=-5 Number twists=-0.500"},
+        header_numbers{"LargestCount", 20, 32767, 1e6, "scale < 5.00 1.0 1.0 > }",
+                       "Length=20.000 Number pieces=32767 Number twists=1000000.000"},
+        header_numbers{"MostNegativeCount", -20, -32768, 1, "scale < -5.00 1.0 1.0 > }",
+                       "Length=-20.000 Number pieces=-32768 Number twists=1.000"}),
+    [](const testing::TestParamInfo<header_numbers>& info) { return info.param.name; });
+
+TEST_F(SceneText, PieceBlocks) {
+    scene::scene_file out(stream_);
+    ASSERT_TRUE(
+        scene::write_piece(out, "Part", 0, 7.346938775510204, 0, 0, 0.40816326530612246, 0));
+    // Negative values keep their sign even when every digit is 0; -0 has none.
+    ASSERT_TRUE(
+        scene::write_piece(out, "my part", -0.0, -7.346938775510204, -0.0004, 0, 0.0625, 0));
+    EXPECT_EQ(finish(out),
+              "   quadric { Part\r\n"
+              "   rotate <0.000 7.347 0.000> translate <0.000 0.408 0.000>\r\n"
+              "   }\r\n"
+              "   quadric { my part\r\n"
+              "   rotate <0.000 -7.347 -0.000> translate <0.000 0.063 0.000>\r\n"
+              "   }\r\n");
+}
+
+// A name far beyond the old 79 characters with the longest numbers a double
+// has: the block is written whole, and the buffer is never overrun (the
+// sanitizer build checks that).
+TEST_F(SceneText, LongNameAndLargestNumbers) {
+    scene::scene_file out(stream_);
+    const std::string name(5000, 'q');
+    const double big = -std::numeric_limits<double>::max();
+    ASSERT_TRUE(scene::write_piece(out, name, big, big, big, big, big, big));
+    ASSERT_TRUE(scene::write_piece(out, "P", 1, 2, 3, 4, 5, 6));
+    const std::string number = numeric::render_fixed(big, 3);
+    ASSERT_EQ(number.size(), 1 + 309 + 1 + 3u);
+    const std::string numbers = number + ' ' + number + ' ' + number;
+    EXPECT_EQ(finish(out), "   quadric { " + name + "\r\n   rotate <" + numbers + "> translate <" +
+                               numbers + ">\r\n   }\r\n" +
+                               "   quadric { P\r\n"
+                               "   rotate <1.000 2.000 3.000> translate <4.000 5.000 6.000>\r\n"
+                               "   }\r\n");
+}
+
+TEST_F(SceneText, Trailer) {
+    scene::scene_file out(stream_);
+    scene::write_trailer(out, "dir/x.pov", "Macaroni");
+    EXPECT_EQ(finish(out),
+              " }\r\n"
+              " texture { color red 0.9 green 0.1 blue 0.1}\r\n"
+              "}\r\n"
+              "/* End_File : dir/x.pov  End_Union Name : Macaroni */\r\n");
+}
+
+// Names are written as typed, blanks and all, in rows 1, 3, 5, 8, 9 and 11.
+TEST_F(SceneText, NamesUnchanged) {
+    scene::scene_file out(stream_);
+    const twist::twist_job job = job_of(-1, 2, 1);
+    scene::write_header(out, job, " a b.pov ", "my union", "my part");
+    scene::write_trailer(out, " a b.pov ", "my union");
+    const std::string text = finish(out);
+    EXPECT_EQ(text.find("/* File :  a b.pov   Union Name : my union */\r\n"), 0u);
+    EXPECT_NE(text.find("/* NOTE: Change quadric 'my part' to change the look of 'my union' */"),
+              std::string::npos);
+    EXPECT_NE(text.find("#declare my part = quadric { Sphere "), std::string::npos);
+    EXPECT_NE(text.find("#declare my union = object { \r\n"), std::string::npos);
+    EXPECT_NE(text.find("/* End_File :  a b.pov   End_Union Name : my union */\r\n"),
+              std::string::npos);
+}
+
+TEST(SceneFile, CannotBeCreated) {
+    EXPECT_EQ(scene::create_file("no such folder/x.pov"), nullptr);
+    EXPECT_EQ(scene::create_file("."), nullptr);
+}
+
+// /dev/full accepts the open and fails every write that reaches it.
+TEST(SceneFile, FullDeviceFailsAtTheClose) {
+    std::FILE* stream = scene::create_file("/dev/full");
+    if (stream == nullptr) {
+        GTEST_SKIP() << "no /dev/full on this machine";
+    }
+    scene::scene_file out(stream);
+    const twist::twist_job job = job_of(0, 0, 0);
+    scene::write_header(out, job, job.file_name, job.union_name, job.quadric_name);
+    // A small file stays in the stream's buffer: the failure shows at the close.
+    ASSERT_TRUE(scene::write_piece(out, "Part", 0, 0, 0, 0, 0, 0));
+    scene::write_trailer(out, job.file_name, job.union_name);
+    EXPECT_FALSE(scene::close_scene_file(out));
+    EXPECT_EQ(out.stream, nullptr);
+}
+
+TEST(SceneFile, FullDeviceFailsAPieceOnceTheBufferGoesOut) {
+    std::FILE* stream = scene::create_file("/dev/full");
+    if (stream == nullptr) {
+        GTEST_SKIP() << "no /dev/full on this machine";
+    }
+    scene::scene_file out(stream);
+    int written = 0;
+    while (written < 100000 && scene::write_piece(out, "Part", 0, 0, 0, 0, 0, 0)) {
+        ++written;
+    }
+    EXPECT_LT(written, 100000);
+    // Once a write failed, later pieces fail too and the close reports it.
+    EXPECT_FALSE(scene::write_piece(out, "Part", 0, 0, 0, 0, 0, 0));
+    EXPECT_FALSE(scene::close_scene_file(out));
+}
+
+}  // namespace
