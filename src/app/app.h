@@ -1,0 +1,72 @@
+// The program flow: the banner, the six questions and the run from the
+// answers to the written scene file. The whole run takes its answers from a
+// line_reader and writes its console text to a stream, so it can be driven
+// in-process from bytes; main adds only the error report's key wait and exit.
+#pragma once
+
+#include <cstdio>
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "scene/scene.h"
+#include "twist/twist.h"
+
+namespace app {
+
+// The longest answer line taken, in bytes, without its line end.
+constexpr std::size_t max_answer_length = 4095;
+
+// The message of the error report when a run cannot go on; nothing after a
+// complete run.
+using failure = std::optional<std::string>;
+
+// Reads the answers, one line each, as the console delivers them:
+// - a line ends at LF, which is not part of the answer; a CR right before
+//   the LF is dropped, a CR anywhere else stays;
+// - a last line without LF is an answer;
+// - byte 26 (Ctrl-Z) ends the input for the rest of the run: text before it
+//   on its line is the last answer;
+// - a NUL byte ends the answer's text; the rest of its line is read and dropped.
+// Once the input has ended, every further answer is empty.
+//   "a\r\n" -> "a"   "a\rb\n" -> "a\rb"   "ab\0cd\n" -> "ab"   "ab\x1a" -> "ab", then ended
+class line_reader {
+  public:
+    explicit line_reader(std::istream& input) : input_(input) {}
+
+    // Reads the next answer into `answer`. Returns false when the line is
+    // longer than max_answer_length; the rest of that line is left unread.
+    bool read_answer(std::string& answer);
+
+    // True once the end of the input or a Ctrl-Z has been read.
+    bool ended() const { return ended_; }
+
+  private:
+    std::istream& input_;
+    bool ended_ = false;
+};
+
+// Prints the banner: four line ends, a line of 67 underscores, an empty
+// line, the title and two lines about the program, and the underscores again.
+void show_banner(std::ostream& console);
+
+// Asks the six questions, each prompt shown before its answer is read, and
+// stores the answers in `job`; then applies the defaults and derives the
+// steps. Returns the refusal when an answer is too long, a number is beyond
+// the double range, or the job has no file that could be written
+// (twist::find_job_fault); it is returned right after the answer that
+// decides it, and always before any file exists.
+failure ask_parameters(line_reader& answers, std::ostream& console, twist::twist_job& job);
+
+// Opens the scene file of a given name for writing; nullptr when it cannot.
+using file_creator = std::FILE* (*)(const std::string& file_name);
+
+// One whole run: banner, questions, "Creating POV data file ..." message,
+// the file with header, pieces and trailer, "POV data file ... created."
+// message. `create` opens the file; the program creates it by name, a test
+// may hand any stream. Returns the message for the error report on failure;
+// a file already begun is closed with what was written so far.
+failure run(line_reader& answers, std::ostream& console, file_creator create = scene::create_file);
+
+}  // namespace app

@@ -1,0 +1,172 @@
+// The banner, the questions and the reading of their answers.
+#include <string_view>
+
+#include "app/app.h"
+#include "numeric/numeric.h"
+
+namespace app {
+namespace {
+
+constexpr int ctrl_z = 26;
+
+struct question {
+    const char* prompt;
+    const char* quoted;  // how messages name the question
+};
+
+constexpr question file_question = {"Vrillet filename? [twist.pov]: ", "'Vrillet filename?'"};
+constexpr question union_question = {"Union name? [Macaroni]: ", "'Union name?'"};
+constexpr question quadric_question = {"Quadric name? [Part]: ", "'Quadric name?'"};
+constexpr question length_question = {"Length of vrillet? [20.0]: ", "'Length of vrillet?'"};
+constexpr question pieces_question = {"Number of pieces for vrillet? [50]: ",
+                                      "'Number of pieces for vrillet?'"};
+constexpr question twists_question = {"Number of many twists? [1.0]: ", "'Number of many twists?'"};
+
+// Console output is shown at the end of each output call, so a prompt is on
+// the screen before its answer is read.
+void say(std::ostream& console, std::string_view text) {
+    console << text;
+    console.flush();
+}
+
+std::string too_long(const question& asked) {
+    return std::string("The answer to ") + asked.quoted + " is longer than " +
+           std::to_string(max_answer_length) + " characters: give a shorter one.";
+}
+
+// Shows the prompt and reads the answer; the refusal of a line that is too long.
+failure ask(line_reader& answers, std::ostream& console, const question& asked,
+            std::string& answer) {
+    say(console, asked.prompt);
+    if (!answers.read_answer(answer)) {
+        return too_long(asked);
+    }
+    return std::nullopt;
+}
+
+failure ask_text(line_reader& answers, std::ostream& console, const question& asked,
+                 std::string& stored) {
+    return ask(answers, console, asked, stored);
+}
+
+failure ask_decimal(line_reader& answers, std::ostream& console, const question& asked,
+                    const char* smaller, double& stored) {
+    std::string answer;
+    if (failure refusal = ask(answers, console, asked, answer)) {
+        return refusal;
+    }
+    const numeric::decimal_result number = numeric::parse_decimal(answer);
+    if (number.status == numeric::conversion_status::out_of_range) {
+        return std::string("The answer to ") + asked.quoted +
+               " is too large in size (about 1.8e308 or more): give " + smaller + ".";
+    }
+    stored = number.value;
+    return std::nullopt;
+}
+
+failure ask_count(line_reader& answers, std::ostream& console, const question& asked,
+                  std::int32_t& stored) {
+    std::string answer;
+    if (failure refusal = ask(answers, console, asked, answer)) {
+        return refusal;
+    }
+    stored = numeric::parse_int16(answer);
+    return std::nullopt;
+}
+
+failure refusal_for(twist::job_fault fault) {
+    switch (fault) {
+        case twist::job_fault::none:
+            return std::nullopt;
+        case twist::job_fault::single_piece:
+            return std::string("One piece cannot be twisted: answer ") + pieces_question.quoted +
+                   " with 2 or more.";
+        case twist::job_fault::endless_sequence:
+            return std::string(
+                       "A negative number of pieces with a positive length never ends: "
+                       "answer ") +
+                   pieces_question.quoted + " with a positive number.";
+        case twist::job_fault::length_too_small:
+            return std::string("The length is too small to set that many pieces apart: answer ") +
+                   length_question.quoted + " with a larger length, or give fewer pieces.";
+        case twist::job_fault::angle_out_of_range:
+            return std::string(
+                       "The twists turn the pieces beyond the largest angle the file "
+                       "can hold: answer ") +
+                   twists_question.quoted + " with fewer twists.";
+    }
+    return std::string("The answers give no scene file that could be written.");
+}
+
+}  // namespace
+
+bool line_reader::read_answer(std::string& answer) {
+    answer.clear();
+    std::size_t line_length = 0;   // bytes of the line so far, a NUL and what follows included
+    bool text_ended = false;       // a NUL was read
+    bool carriage_return = false;  // a CR is held back until the next byte shows whether LF follows
+    auto keep = [&](char byte) {
+        ++line_length;
+        if (byte == '\0') {
+            text_ended = true;
+        } else if (!text_ended) {
+            answer.push_back(byte);
+        }
+        return line_length <= max_answer_length;
+    };
+    while (!ended_) {
+        const std::istream::int_type next = input_.get();
+        if (next == std::istream::traits_type::eof() || next == ctrl_z) {
+            ended_ = true;
+            break;
+        }
+        const char byte = std::istream::traits_type::to_char_type(next);
+        if (byte == '\n') {
+            return true;
+        }
+        if (carriage_return && !keep('\r')) {
+            return false;
+        }
+        carriage_return = byte == '\r';
+        if (!carriage_return && !keep(byte)) {
+            return false;
+        }
+    }
+    return !carriage_return || keep('\r');
+}
+
+void show_banner(std::ostream& console) {
+    const std::string underscores(67, '_');
+    say(console, "\n\n\n\n" + underscores + "\n\n" +
+                     "[ KORVELAN V1.0 ]\n"
+                     "This program creates a POVRAY raytracer data file of a twisted object.\n"
+                     "See KORVELAN.doc for more details.\n" +
+                     underscores + "\n");
+}
+
+failure ask_parameters(line_reader& answers, std::ostream& console, twist::twist_job& job) {
+    failure refusal = ask_text(answers, console, file_question, job.file_name);
+    if (!refusal) {
+        refusal = ask_text(answers, console, union_question, job.union_name);
+    }
+    if (!refusal) {
+        refusal = ask_text(answers, console, quadric_question, job.quadric_name);
+    }
+    if (!refusal) {
+        refusal = ask_decimal(answers, console, length_question, "a smaller length", job.length);
+    }
+    if (!refusal) {
+        refusal = ask_count(answers, console, pieces_question, job.pieces);
+    }
+    if (!refusal) {
+        refusal = ask_decimal(answers, console, twists_question, "fewer twists", job.twists);
+    }
+    if (refusal) {
+        return refusal;
+    }
+    twist::apply_defaults(job);
+    twist::derive_steps(job);
+    return refusal_for(twist::find_job_fault(job));
+}
+
+}  // namespace app

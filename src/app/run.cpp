@@ -1,0 +1,46 @@
+// One run of the program, from the banner to the closed scene file.
+#include "app/app.h"
+
+namespace app {
+namespace {
+
+constexpr const char* opening_failed = "Opening file.";
+constexpr const char* writing_failed = "Writing string to file.";
+
+}  // namespace
+
+failure run(line_reader& answers, std::ostream& console, file_creator create) {
+    twist::twist_job job;
+    show_banner(console);
+    if (failure refusal = ask_parameters(answers, console, job)) {
+        return refusal;
+    }
+
+    console << "\n\nCreating POV data file " << job.file_name << "...\n";
+    console.flush();
+    scene::scene_file out(create(job.file_name));
+    if (out.stream == nullptr) {
+        return std::string(opening_failed);
+    }
+
+    scene::write_header(out, job, job.file_name, job.union_name, job.quadric_name);
+    while (twist::piece_wanted(job)) {
+        const twist::rotation_angles& r = job.rotation;
+        const twist::translation_offsets& t = job.translation;
+        if (!scene::write_piece(out, job.quadric_name, r.rx, r.ry, r.rz, t.tx, t.ty, t.tz)) {
+            return std::string(writing_failed);
+        }
+        twist::next_piece(job);
+    }
+    scene::write_trailer(out, job.file_name, job.union_name);
+    // The file counts as created only once all of it was written and closed.
+    if (!scene::close_scene_file(out)) {
+        return std::string(writing_failed);
+    }
+
+    console << "\nPOV data file " << job.file_name << " created.\n";
+    console.flush();
+    return std::nullopt;
+}
+
+}  // namespace app

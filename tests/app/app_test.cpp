@@ -1,0 +1,290 @@
+// The dialogue in-process: line reading, prompts, conversions, refusals, and
+// a whole run into a temporary file; the error report's text.
+#include "app/app.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/support.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+const std::string banner =
+    "\n\n\n\n" + std::string(67, '_') + "\n\n[ KORVELAN V1.0 ]\n" +
+    "This program creates a POVRAY raytracer data file of a twisted object.\n" +
+    "See KORVELAN.doc for more details.\n" + std::string(67, '_') + "\n";
+
+const std::string all_prompts =
+    "Vrillet filename? [twist.pov]: Union name? [Macaroni]: Quadric name? [Part]: "
+    "Length of vrillet? [20.0]: Number of pieces for vrillet? [50]: "
+    "Number of many twists? [1.0]: ";
+
+// --- line reading ---------------------------------------------------------
+
+struct reading_case {
+    const char* name;
+    std::string input;
+    std::vector<std::string> answers;  // the first answers read
+    bool ended;                        // the input has ended after them
+};
+
+void PrintTo(const reading_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LineReading : public testing::TestWithParam<reading_case> {};
+
+TEST_P(LineReading, Answers) {
+    const reading_case& c = GetParam();
+    std::istringstream input(c.input);
+    app::line_reader reader(input);
+    std::string answer = "left over";
+    for (const std::string& expected : c.answers) {
+        ASSERT_TRUE(reader.read_answer(answer));
+        EXPECT_EQ(answer, expected);
+    }
+    EXPECT_EQ(reader.ended(), c.ended);
+    // Every answer after the end is empty: nothing is carried over.
+    if (c.ended) {
+        ASSERT_TRUE(reader.read_answer(answer));
+        EXPECT_EQ(answer, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    App, LineReading,
+    testing::Values(reading_case{"LineFeeds", "a\nbc\n\nd\n", {"a", "bc", "", "d"}, false},
+                    reading_case{"CrLf", "a\r\nb\r\n", {"a", "b"}, false},
+                    // Only the CR right before the LF is dropped.
+                    reading_case{"CrElsewhereStays", "a\rb\r\r\n\r\n", {"a\rb\r", ""}, false},
+                    reading_case{"CrBeforeEndStays", "a\r", {"a\r"}, true},
+                    reading_case{"LastLineWithoutLineFeed", "a\nlast", {"a", "last"}, true},
+                    reading_case{"EmptyInput", "", {""}, true},
+                    reading_case{"EndsEarly", "a\n", {"a", ""}, true},
+                    reading_case{"BlanksKept", "  a b \t\n", {"  a b \t"}, false},
+                    // Ctrl-Z ends the input; text before it is the last answer.
+                    reading_case{"CtrlZAfterText",
+                                 "ab\x1a"
+                                 "cd\nef\n",
+                                 {"ab", ""},
+                                 true},
+                    reading_case{"CtrlZAtLineStart",
+                                 "a\n\x1a"
+                                 "b\nc\n",
+                                 {"a", ""},
+                                 true},
+                    reading_case{"CrBeforeCtrlZStays", "a\r\x1a", {"a\r"}, true},
+                    // A NUL ends the answer's text; the rest of its line is dropped.
+                    reading_case{"NulEndsText", "ab\0cd\nef\n"s, {"ab", "ef"}, false},
+                    reading_case{"NulFirst", "\0x\r\ny\n"s, {"", "y"}, false},
+                    reading_case{"HighBytes", "\xe9t\xe9\xff\n", {"\xe9t\xe9\xff"}, false}),
+    [](const testing::TestParamInfo<reading_case>& info) { return info.param.name; });
+
+TEST(LineReading, LongestLineWhole) {
+    const std::string longest(app::max_answer_length, 'x');
+    // With CR LF the CR is not part of the line: still accepted.
+    std::istringstream input(longest + "\r\n" + longest + "\nnext\n");
+    app::line_reader reader(input);
+    std::string answer;
+    ASSERT_TRUE(reader.read_answer(answer));
+    EXPECT_EQ(answer, longest);
+    ASSERT_TRUE(reader.read_answer(answer));
+    EXPECT_EQ(answer, longest);
+    ASSERT_TRUE(reader.read_answer(answer));
+    EXPECT_EQ(answer, "next");
+}
+
+TEST(LineReading, LongerLineRefused) {
+    for (const std::string& line : {std::string(app::max_answer_length + 1, 'x'),
+                                    // Bytes after a NUL count for the line's length.
+                                    "a"s + '\0' + std::string(app::max_answer_length, 'x'),
+                                    // A CR that does not stand before the LF counts.
+                                    "\r" + std::string(app::max_answer_length, 'x')}) {
+        std::istringstream input(line + "\nnext\n");
+        app::line_reader reader(input);
+        std::string answer;
+        EXPECT_FALSE(reader.read_answer(answer)) << line.size();
+    }
+}
+
+// --- the questions ----------------------------------------------------------
+
+struct dialogue_result {
+    app::failure refusal;
+    std::string console;
+    twist::twist_job job;
+};
+
+dialogue_result ask(const std::string& input) {
+    std::istringstream answers(input);
+    std::ostringstream console;
+    app::line_reader reader(answers);
+    dialogue_result result;
+    result.refusal = app::ask_parameters(reader, console, result.job);
+    result.console = console.str();
+    return result;
+}
+
+TEST(AskParameters, AnswersAndConversions) {
+    const dialogue_result r = ask(" a.pov \nmy union\nmy part\n1d1\n5.5\n-0.5\n");
+    ASSERT_FALSE(r.refusal) << *r.refusal;
+    EXPECT_EQ(r.console, all_prompts);
+    EXPECT_EQ(r.job.file_name, " a.pov ");
+    EXPECT_EQ(r.job.union_name, "my union");
+    EXPECT_EQ(r.job.quadric_name, "my part");
+    EXPECT_EQ(r.job.length, 10.0);
+    EXPECT_EQ(r.job.pieces, 5);
+    EXPECT_EQ(r.job.twists, -0.5);
+    // Steps are derived once the answers are in.
+    EXPECT_EQ(r.job.y_step, 2.5);
+    EXPECT_EQ(r.job.angle_step, -45.0);
+}
+
+TEST(AskParameters, DefaultsForEmptyZeroAndNonNumbers) {
+    for (const char* input :
+         {"", "\n\n\n\n\n\n", "\n\n\nabc\n65536\n0\n", "\n\n\n-0\nx\n1e-400\n"}) {
+        const dialogue_result r = ask(input);
+        ASSERT_FALSE(r.refusal) << *r.refusal;
+        EXPECT_EQ(r.console, all_prompts) << input;
+        EXPECT_EQ(r.job.file_name, "twist.pov");
+        EXPECT_EQ(r.job.length, 20.0) << input;
+        EXPECT_EQ(r.job.pieces, 50) << input;
+        EXPECT_EQ(r.job.twists, 1.0) << input;
+    }
+}
+
+// An answer is never carried over into a later question when input ends.
+TEST(AskParameters, InputEndingEarlyGivesDefaults) {
+    const dialogue_result r = ask("f.pov\nU\nQ\n7");
+    ASSERT_FALSE(r.refusal);
+    EXPECT_EQ(r.console, all_prompts);
+    EXPECT_EQ(r.job.length, 7.0);
+    EXPECT_EQ(r.job.pieces, 50);
+    EXPECT_EQ(r.job.twists, 1.0);
+}
+
+struct refusal_case {
+    const char* name;
+    std::string input;
+    int prompts_shown;  // the refusal comes right after the answer that decides it
+    const char* message;
+};
+
+void PrintTo(const refusal_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Refusals : public testing::TestWithParam<refusal_case> {};
+
+TEST_P(Refusals, MessageAfterTheDecidingAnswer) {
+    const refusal_case& c = GetParam();
+    const dialogue_result r = ask(c.input);
+    ASSERT_TRUE(r.refusal);
+    EXPECT_EQ(*r.refusal, c.message);
+    std::size_t at = 0;
+    for (int i = 0; i < c.prompts_shown; ++i) {
+        at = all_prompts.find(": ", at) + 2;
+    }
+    EXPECT_EQ(r.console, all_prompts.substr(0, at));
+}
+
+const std::string too_long_line(app::max_answer_length + 1, 'n');
+
+INSTANTIATE_TEST_SUITE_P(
+    App, Refusals,
+    testing::Values(
+        refusal_case{"LongFileName", too_long_line + "\n", 1,
+                     "The answer to 'Vrillet filename?' is longer than 4095 characters: give a "
+                     "shorter one."},
+        refusal_case{"LongQuadricName", "\n\n" + too_long_line + "\n", 3,
+                     "The answer to 'Quadric name?' is longer than 4095 characters: give a "
+                     "shorter one."},
+        refusal_case{"LongTwists", "\n\n\n\n\n" + too_long_line, 6,
+                     "The answer to 'Number of many twists?' is longer than 4095 characters: "
+                     "give a shorter one."},
+        refusal_case{"LengthBeyondDoubles", "\n\n\n1e400\n\n\n", 4,
+                     "The answer to 'Length of vrillet?' is too large in size (about 1.8e308 or "
+                     "more): give a smaller length."},
+        refusal_case{"NegativeLengthBeyondDoubles", "\n\n\n-2e308\n", 4,
+                     "The answer to 'Length of vrillet?' is too large in size (about 1.8e308 or "
+                     "more): give a smaller length."},
+        refusal_case{"TwistsBeyondDoubles", "\n\n\n\n\n1e309\n", 6,
+                     "The answer to 'Number of many twists?' is too large in size (about 1.8e308 "
+                     "or more): give fewer twists."},
+        refusal_case{"OnePiece", "\n\n\n\n1\n\n", 6,
+                     "One piece cannot be twisted: answer 'Number of pieces for vrillet?' with 2 "
+                     "or more."},
+        refusal_case{"OnePieceModulo", "\n\n\n\n65537\n\n", 6,
+                     "One piece cannot be twisted: answer 'Number of pieces for vrillet?' with 2 "
+                     "or more."},
+        refusal_case{"NegativePiecesPositiveLength", "\n\n\n\n-5\n\n", 6,
+                     "A negative number of pieces with a positive length never ends: answer "
+                     "'Number of pieces for vrillet?' with a positive number."},
+        refusal_case{"LengthTooSmall", "\n\n\n1e-320\n32767\n\n", 6,
+                     "The length is too small to set that many pieces apart: answer 'Length of "
+                     "vrillet?' with a larger length, or give fewer pieces."},
+        refusal_case{"StepBeyondDoubles", "\n\n\n\n2\n1e307\n", 6,
+                     "The twists turn the pieces beyond the largest angle the file can hold: "
+                     "answer 'Number of many twists?' with fewer twists."},
+        refusal_case{"AnglesBeyondDoubles", "\n\n\n\n1000\n1e306\n", 6,
+                     "The twists turn the pieces beyond the largest angle the file can hold: "
+                     "answer 'Number of many twists?' with fewer twists."}),
+    [](const testing::TestParamInfo<refusal_case>& info) { return info.param.name; });
+
+// --- a whole run --------------------------------------------------------------
+
+std::FILE* temporary_file(const std::string&) {
+    return std::tmpfile();
+}
+std::FILE* no_file(const std::string&) {
+    return nullptr;
+}
+
+TEST(Run, WholeRunMessages) {
+    std::istringstream input("dir/x.pov\n");
+    std::ostringstream console;
+    app::line_reader reader(input);
+    EXPECT_FALSE(app::run(reader, console, temporary_file));
+    EXPECT_EQ(console.str(), banner + all_prompts +
+                                 "\n\nCreating POV data file dir/x.pov...\n"
+                                 "\nPOV data file dir/x.pov created.\n");
+}
+
+TEST(Run, FileThatCannotBeOpened) {
+    std::istringstream input("");
+    std::ostringstream console;
+    app::line_reader reader(input);
+    EXPECT_EQ(app::run(reader, console, no_file), "Opening file.");
+    EXPECT_EQ(console.str(), banner + all_prompts + "\n\nCreating POV data file twist.pov...\n");
+}
+
+bool file_was_opened = false;
+
+std::FILE* noted_opening(const std::string&) {
+    file_was_opened = true;
+    return nullptr;
+}
+
+TEST(Run, RefusalBeforeTheCreationMessage) {
+    std::istringstream input("\n\n\n\n1\n");
+    std::ostringstream console;
+    app::line_reader reader(input);
+    file_was_opened = false;
+    EXPECT_TRUE(app::run(reader, console, noted_opening));
+    EXPECT_FALSE(file_was_opened);
+    EXPECT_EQ(console.str(), banner + all_prompts);
+}
+
+TEST(ErrorReport, ExactText) {
+    std::ostringstream console;
+    support::write_error_report(console, "Opening file.");
+    EXPECT_EQ(console.str(), "\n\nERROR! \a\nOpening file.\n- Exiting program\n[Press Any Key]\n");
+}
+
+}  // namespace
