@@ -15,7 +15,7 @@ using numeric::from_double;
 using numeric::to_double;
 
 // Large enough that the file goes out in few system calls.
-constexpr std::size_t stream_buffer_size = 1 << 16;
+constexpr std::size_t hand_over_size = 1 << 16;
 
 // The fixed text of a piece block around the quadric name and the six numbers.
 constexpr std::string_view block_opening = "   quadric { ";
@@ -25,8 +25,27 @@ constexpr std::string_view block_closing = ">\r\n   }\r\n";
 constexpr std::size_t block_fixed_length =
     block_opening.size() + block_rotate.size() + block_translate.size() + block_closing.size() + 4;
 
+void write_to_stream(scene_file& out, const char* bytes, std::size_t length) {
+    if (length > 0 && std::fwrite(bytes, 1, length, out.stream) != length) {
+        out.failed = true;
+    }
+}
+
+void hand_over(scene_file& out) {
+    write_to_stream(out, out.pending.data(), out.pending_length);
+    out.pending_length = 0;
+}
+
 void put(scene_file& out, std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), out.stream);
+    if (out.pending_length + text.size() > out.pending.size()) {
+        hand_over(out);
+    }
+    if (text.size() > out.pending.size()) {
+        write_to_stream(out, text.data(), text.size());
+        return;
+    }
+    std::memcpy(out.pending.data() + out.pending_length, text.data(), text.size());
+    out.pending_length += text.size();
 }
 
 void put_number(scene_file& out, double value, int decimals) {
@@ -62,18 +81,21 @@ void write_quadric_declaration(scene_file& out, const twist::twist_job& job,
 
 }  // namespace
 
+scene_file::scene_file(std::FILE* opened) : stream(opened) {
+    if (stream != nullptr) {
+        pending.resize(hand_over_size);
+    }
+}
+
 scene_file::~scene_file() {
     if (stream != nullptr) {
+        hand_over(*this);
         std::fclose(stream);
     }
 }
 
 std::FILE* create_file(const std::string& file_name) {
-    std::FILE* stream = std::fopen(file_name.c_str(), "wb");
-    if (stream != nullptr) {
-        std::setvbuf(stream, nullptr, _IOFBF, stream_buffer_size);
-    }
-    return stream;
+    return std::fopen(file_name.c_str(), "wb");
 }
 
 void write_header(scene_file& out, const twist::twist_job& job, const std::string& file_name,
@@ -130,9 +152,8 @@ bool write_piece(scene_file& out, const std::string& quadric_name, double rx, do
     *end++ = ' ';
     end = append_number(end, tz);
     end = append(end, block_closing);
-    const std::size_t length = static_cast<std::size_t>(end - block);
-    // A failure of an earlier write leaves the stream's error flag set.
-    return std::fwrite(block, 1, length, out.stream) == length && std::ferror(out.stream) == 0;
+    put(out, std::string_view(block, static_cast<std::size_t>(end - block)));
+    return !out.failed;
 }
 
 void write_trailer(scene_file& out, const std::string& file_name, const std::string& union_name) {
@@ -145,7 +166,9 @@ void write_trailer(scene_file& out, const std::string& file_name, const std::str
 }
 
 bool close_scene_file(scene_file& out) {
-    const bool written = std::fflush(out.stream) == 0 && std::ferror(out.stream) == 0;
+    hand_over(out);
+    const bool written =
+        !out.failed && std::fflush(out.stream) == 0 && std::ferror(out.stream) == 0;
     const bool closed = std::fclose(out.stream) == 0;
     out.stream = nullptr;
     return written && closed;

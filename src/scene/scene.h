@@ -13,21 +13,27 @@
 namespace scene {
 
 // The scene file while it is being written: the stream, opened in binary mode
-// so the file holds exactly the bytes written, and the buffer in which
-// write_piece formats each block, grown once to the size the names need.
+// so the file holds exactly the bytes written; the text not yet handed to it,
+// which goes out in large pieces; and the buffer in which write_piece formats
+// each block, grown once to the size the names need. Works over any stream.
 struct scene_file {
-    explicit scene_file(std::FILE* opened) : stream(opened) {}
+    // Takes over `opened` (nullptr: no file).
+    explicit scene_file(std::FILE* opened);
     scene_file(const scene_file&) = delete;
     scene_file& operator=(const scene_file&) = delete;
-    // Closes a stream that close_scene_file did not, after a failure.
+    // Closes a stream that close_scene_file did not, after a failure,
+    // handing over what is pending first.
     ~scene_file();
 
     std::FILE* stream;
+    std::vector<char> pending;       // its capacity is the size of the pieces handed over
+    std::size_t pending_length = 0;  // bytes of `pending` in use
+    bool failed = false;             // a write to the stream failed
     std::vector<char> piece_block;
 };
 
 // Creates the file of that name, or empties an existing one, for writing in
-// binary mode with a large buffer. Returns nullptr when it cannot be opened
+// binary mode. Returns nullptr when it cannot be opened
 // (missing folder, a folder's name, no permission).
 std::FILE* create_file(const std::string& file_name);
 
@@ -43,12 +49,12 @@ std::FILE* create_file(const std::string& file_name);
 void write_header(scene_file& out, const twist::twist_job& job, const std::string& file_name,
                   const std::string& union_name, const std::string& quadric_name);
 
-// Formats one piece block in memory and writes it in one call:
+// Formats one piece block in memory and hands it on whole:
 //      quadric { Part
 //      rotate <0.000 7.347 0.000> translate <0.000 0.408 0.000>
 //      }
-// Every component must be finite. Returns false when not the whole block
-// could be written.
+// Every component must be finite. Returns false once a write to the file
+// failed, this block's or an earlier one's.
 bool write_piece(scene_file& out, const std::string& quadric_name, double rx, double ry, double rz,
                  double tx, double ty, double tz);
 

@@ -3,8 +3,12 @@
 #include "scene/scene.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -22,28 +26,28 @@ twist::twist_job job_of(double length, std::int32_t pieces, double twists) {
     return job;
 }
 
-// A scene file on an anonymous temporary file, read back whole.
+// A scene file in a temporary file of its own, read back whole once closed.
 class SceneText : public testing::Test {
   protected:
     void SetUp() override {
-        stream_ = std::tmpfile();
+        std::string pattern = testing::TempDir() + "scene_test_XXXXXX";
+        const int descriptor = mkstemp(pattern.data());
+        ASSERT_GE(descriptor, 0);
+        close(descriptor);
+        path_ = pattern;
+        stream_ = scene::create_file(path_);
         ASSERT_NE(stream_, nullptr);
     }
+    void TearDown() override { std::remove(path_.c_str()); }
 
     // Closes the scene file and returns everything it wrote.
     std::string finish(scene::scene_file& out) {
-        std::fflush(out.stream);
-        std::rewind(out.stream);
-        std::string text;
-        char chunk[4096];
-        std::size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, out.stream)) > 0) {
-            text.append(chunk, n);
-        }
         EXPECT_TRUE(scene::close_scene_file(out));
-        return text;
+        std::ifstream in(path_, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
+    std::string path_;
     std::FILE* stream_ = nullptr;
 };
 
@@ -79,19 +83,13 @@ void PrintTo(const header_numbers& c, std::ostream* os) {
     *os << c.name;
 }
 
-class HeaderNumbers : public testing::TestWithParam<header_numbers> {};
+class HeaderNumbers : public SceneText, public testing::WithParamInterface<header_numbers> {};
 
 TEST_P(HeaderNumbers, Rows6And7) {
     const header_numbers& c = GetParam();
-    std::FILE* stream = std::tmpfile();
-    ASSERT_NE(stream, nullptr);
-    scene::scene_file out(stream);
+    scene::scene_file out(stream_);
     scene::write_header(out, job_of(c.length, c.pieces, c.twists), "f", "U", "Q");
-    std::fflush(stream);
-    std::rewind(stream);
-    char text[1024] = {};
-    std::fread(text, 1, sizeof text - 1, stream);
-    const std::string written = text;
+    const std::string written = finish(out);
     EXPECT_NE(written.find(std::string("#declare Q = quadric { Sphere ") + c.scale_line + "\r\n"),
               std::string::npos)
         << written;
@@ -135,12 +133,12 @@ TEST_F(SceneText, PieceBlocks) {
               "   }\r\n");
 }
 
-// A name far beyond the old 79 characters with the longest numbers a double
-// has: the block is written whole, and the buffer is never overrun (the
-// sanitizer build checks that).
+// A name far beyond the old 79 characters, longer than the pieces in which
+// the text goes out, with the longest numbers a double has: the block is
+// written whole, and no buffer is overrun (the sanitizer build checks that).
 TEST_F(SceneText, LongNameAndLargestNumbers) {
     scene::scene_file out(stream_);
-    const std::string name(5000, 'q');
+    const std::string name(100000, 'q');
     const double big = -std::numeric_limits<double>::max();
     ASSERT_TRUE(scene::write_piece(out, name, big, big, big, big, big, big));
     ASSERT_TRUE(scene::write_piece(out, "P", 1, 2, 3, 4, 5, 6));
@@ -215,6 +213,25 @@ TEST(SceneFile, FullDeviceFailsAPieceOnceTheBufferGoesOut) {
     // Once a write failed, later pieces fail too and the close reports it.
     EXPECT_FALSE(scene::write_piece(out, "Part", 0, 0, 0, 0, 0, 0));
     EXPECT_FALSE(scene::close_scene_file(out));
+}
+
+// Regression: the writer once gave every stream a buffer of its own with
+// setvbuf, which broke memory streams handed in by a caller (a crash in the
+// first write). The writer now buffers by itself and works over any stream.
+TEST(SceneFile, WritesThroughAMemoryStream) {
+    char* bytes = nullptr;
+    std::size_t size = 0;
+    std::FILE* memory = open_memstream(&bytes, &size);
+    ASSERT_NE(memory, nullptr);
+    {
+        scene::scene_file out(memory);
+        scene::write_trailer(out, "f", "U");
+        EXPECT_TRUE(scene::close_scene_file(out));
+    }
+    EXPECT_EQ(std::string(bytes, size),
+              " }\r\n texture { color red 0.9 green 0.1 blue 0.1}\r\n}\r\n"
+              "/* End_File : f  End_Union Name : U */\r\n");
+    std::free(bytes);
 }
 
 }  // namespace
