@@ -1,0 +1,841 @@
+// End-to-end checks of the real program: answers on standard input, the
+// written file against golden files, the console text and the exit status
+// compared exactly, each case in a fresh temporary folder that is the
+// program's working folder; the failures; the console at a pseudo-terminal.
+//
+// usage: e2e_tests [gtest options] [EMULATOR ARGS...] KORVELAN
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#ifdef __linux__
+#include <sched.h>
+#include <sys/mount.h>
+#endif
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+namespace {
+
+// The command that starts korvelan: an emulator with its arguments, if any,
+// then the program.
+std::vector<std::string> korvelan_command;
+
+// Generous: under an emulator or a sanitizer the program runs much slower.
+constexpr int patience_ms = 120000;
+
+// Exit status of a child that could not prepare its case before starting korvelan.
+constexpr int setup_refused = 121;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string golden(const std::string& name) {
+    const fs::path path = fs::path(KORVELAN_GOLDEN_DIR) / (name + ".pov");
+    const std::string text = read_file(path);
+    if (text.empty()) {
+        ADD_FAILURE() << "no golden file " << path;
+    }
+    return text;
+}
+
+// `text` with every `from` replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+// --- expected console text -------------------------------------------------
+
+const std::string banner =
+    "\n\n\n\n" + std::string(67, '_') + "\n\n[ KORVELAN V1.0 ]\n" +
+    "This program creates a POVRAY raytracer data file of a twisted object.\n" +
+    "See KORVELAN.doc for more details.\n" + std::string(67, '_') + "\n";
+
+const char* const prompts[] = {
+    "Vrillet filename? [twist.pov]: ",
+    "Union name? [Macaroni]: ",
+    "Quadric name? [Part]: ",
+    "Length of vrillet? [20.0]: ",
+    "Number of pieces for vrillet? [50]: ",
+    "Number of many twists? [1.0]: ",
+};
+
+std::string prompts_up_to(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += prompts[i];
+    }
+    return text;
+}
+
+std::string creating(const std::string& file_name) {
+    return "\n\nCreating POV data file " + file_name + "...\n";
+}
+
+std::string success_console(const std::string& file_name) {
+    return banner + prompts_up_to(6) + creating(file_name) + "\nPOV data file " + file_name +
+           " created.\n";
+}
+
+std::string error_report(const std::string& message) {
+    return "\n\nERROR! \a\n" + message + "\n- Exiting program\n[Press Any Key]\n";
+}
+
+// --- temporary folders and processes ------------------------------------
+
+// A fresh folder per case, removed with everything in it.
+class temp_folder {
+  public:
+    temp_folder() {
+        std::string pattern = (fs::temp_directory_path() / "korvelan-e2e-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot create a temporary folder");
+        }
+        path_ = pattern;
+    }
+    temp_folder(const temp_folder&) = delete;
+    temp_folder& operator=(const temp_folder&) = delete;
+    ~temp_folder() {
+        std::error_code ignored;
+        for (const auto& entry : fs::recursive_directory_iterator(path_, ignored)) {
+            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        }
+        fs::remove_all(path_, ignored);
+    }
+
+    const fs::path& path() const { return path_; }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+
+    // The names in the folder, sorted.
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(path_)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+  private:
+    fs::path path_;
+};
+
+// How a run ended.
+struct outcome {
+    bool ended = false;  // within the time allowed
+    int status = -1;     // exit status; -1 when a signal ended it
+    int signal = 0;
+    std::string console;
+};
+
+// Runs in the child before korvelan starts; false when the case cannot be
+// prepared on this machine.
+using child_setup = std::function<bool()>;
+
+std::vector<char*> command_line(const std::vector<std::string>& extra_args,
+                                std::vector<std::string>& storage) {
+    storage = korvelan_command;
+    storage.insert(storage.end(), extra_args.begin(), extra_args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : storage) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    return argv;
+}
+
+void record_exit(int wait_status, outcome& result) {
+    result.ended = true;
+    if (WIFEXITED(wait_status)) {
+        result.status = WEXITSTATUS(wait_status);
+    } else if (WIFSIGNALED(wait_status)) {
+        result.signal = WTERMSIG(wait_status);
+    }
+}
+
+// korvelan with pipes on its standard input and output; standard error stays
+// the test's, so sanitizer reports show in the test log.
+class korvelan_process {
+  public:
+    explicit korvelan_process(const fs::path& folder, const std::vector<std::string>& extra = {},
+                              const child_setup& setup = nullptr) {
+        int input[2];
+        int output[2];
+        if (pipe(input) != 0 || pipe(output) != 0) {
+            throw std::runtime_error("pipe");
+        }
+        std::vector<std::string> storage;
+        std::vector<char*> argv = command_line(extra, storage);
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(input[0], STDIN_FILENO);
+            dup2(output[1], STDOUT_FILENO);
+            close(input[0]);
+            close(input[1]);
+            close(output[0]);
+            close(output[1]);
+            std::signal(SIGPIPE, SIG_DFL);
+            if ((setup && !setup()) || chdir(folder.c_str()) != 0) {
+                _exit(setup_refused);
+            }
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+        close(input[0]);
+        close(output[1]);
+        input_ = input[1];
+        output_ = output[0];
+    }
+    korvelan_process(const korvelan_process&) = delete;
+    korvelan_process& operator=(const korvelan_process&) = delete;
+    ~korvelan_process() {
+        close_input();
+        if (output_ >= 0) {
+            close(output_);
+        }
+        if (!result.ended) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // Sends bytes to the program; a program that has already ended takes none.
+    void send(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t n = write(input_, bytes.data(), bytes.size());
+            if (n <= 0) {
+                return;
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+
+    void close_input() {
+        if (input_ >= 0) {
+            close(input_);
+            input_ = -1;
+        }
+    }
+
+    // Collects the console until `text` appears in it; false when it does not
+    // within `ms` milliseconds.
+    bool wait_for_console(std::string_view text, int ms) {
+        return collect(ms, [&] { return result.console.find(text) != std::string::npos; });
+    }
+
+    // Collects the console until the program ends; false when it does not
+    // within `ms` milliseconds.
+    bool wait_for_end(int ms) {
+        return collect(ms, [&] {
+            int status = 0;
+            if (output_ < 0 && waitpid(pid_, &status, WNOHANG) == pid_) {
+                record_exit(status, result);
+            }
+            return result.ended;
+        });
+    }
+
+    outcome result;
+
+  private:
+    bool collect(int ms, const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!done()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                return false;
+            }
+            if (output_ < 0) {
+                usleep(2000);
+                continue;
+            }
+            pollfd ready = {output_, POLLIN, 0};
+            if (poll(&ready, 1, static_cast<int>(std::min<long long>(left.count(), 50))) > 0) {
+                char chunk[4096];
+                const ssize_t n = read(output_, chunk, sizeof chunk);
+                if (n > 0) {
+                    result.console.append(chunk, static_cast<std::size_t>(n));
+                } else {
+                    close(output_);
+                    output_ = -1;
+                }
+            }
+        }
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+};
+
+// Runs korvelan in `folder` with `input` as its whole standard input.
+outcome run_korvelan(const fs::path& folder, std::string_view input,
+                     const std::vector<std::string>& extra = {},
+                     const child_setup& setup = nullptr) {
+    korvelan_process process(folder, extra, setup);
+    process.send(input);
+    process.close_input();
+    EXPECT_TRUE(process.wait_for_end(patience_ms)) << "korvelan did not end; console so far:\n"
+                                                   << process.result.console;
+    return process.result;
+}
+
+// --- the default job -----------------------------------------------------
+
+// Enter at all six prompts, or no input at all: the documented default file.
+TEST(DefaultJob, WritesTheDocumentedFile) {
+    for (const char* input : {"\n\n\n\n\n\n", ""}) {
+        temp_folder folder;
+        const outcome run = run_korvelan(folder.path(), input);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.console, success_console("twist.pov"));
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{"twist.pov"});
+        EXPECT_EQ(read_file(folder / "twist.pov"), golden("default"));
+    }
+}
+
+// An existing file of that name is replaced without a question, and command
+// line arguments change nothing.
+TEST(DefaultJob, ReplacesAnExistingFileAndIgnoresArguments) {
+    temp_folder folder;
+    write_file(folder / "twist.pov", std::string(20000, 'x'));
+    const outcome run = run_korvelan(folder.path(), "", {"--help", "other.pov"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.console, success_console("twist.pov"));
+    EXPECT_EQ(read_file(folder / "twist.pov"), golden("default"));
+}
+
+// --- a table of jobs --------------------------------------------------------
+
+struct job_case {
+    const char* name;
+    std::string input;
+    const char* file_name;  // as answered and shown
+    const char* golden;     // expected file, written by tests/e2e/make_golden.py
+};
+
+void PrintTo(const job_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Jobs : public testing::TestWithParam<job_case> {};
+
+TEST_P(Jobs, FileAndConsole) {
+    const job_case& c = GetParam();
+    temp_folder folder;
+    const outcome run = run_korvelan(folder.path(), c.input);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.console, success_console(c.file_name));
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{c.file_name});
+    EXPECT_EQ(read_file(folder / c.file_name), golden(c.golden));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, Jobs,
+    testing::Values(
+        // Length 1, 10 pieces: the ninth sum exceeds the length, 9 pieces.
+        job_case{"NineOfTen", "\n\n\n1\n10\n1\n", "twist.pov", "nine_of_ten"},
+        job_case{"AngleWraps", "\n\n\n20\n10\n2\n", "twist.pov", "wraps_twice"},
+        // Extended evaluation: the last angle prints 360.000, not 0.000.
+        job_case{"ExtendedStep", "\n\n\n1\n8\n2\n", "twist.pov", "extended_step"},
+        job_case{"StepAbove360", "\n\n\n10\n2\n3\n", "twist.pov", "step_above_360"},
+        job_case{"NegativeTwists", "\n\n\n10\n11\n-1\n", "twist.pov", "negative_twists"},
+        // An empty union and the scale -2.50.
+        job_case{"NegativeLength", "\n\n\n-10\n\n\n", "twist.pov", "negative_length"},
+        job_case{"TwoPieces", "\n\n\n5\n2\n1\n", "twist.pov", "two_pieces"},
+        // Conversions: 1d1 is 10, a twist count of 0 is one turn.
+        job_case{"LengthWithD", "\n\n\n1d1\n3\n0\n", "twist.pov", "one_d_one"},
+        job_case{"LengthNotANumber", "\n\n\nabc\n\n\n", "twist.pov", "default"},
+        job_case{"PiecesStopAtThePoint", "\n\n\n4\n5.5\n\n", "twist.pov", "five_pieces"},
+        job_case{"NegativePiecesNegativeLength", "\n\n\n-4\n-5\n\n", "twist.pov",
+                 "negative_pieces"},
+        job_case{"PiecesModulo65536", "\n\n\n\n65536\n\n", "twist.pov", "default"},
+        // Line ends of the other platform.
+        job_case{"CrLfInput", "\r\n\r\n\r\n1\r\n10\r\n1\r\n", "twist.pov", "nine_of_ten"},
+        // Names with blanks are written unchanged.
+        job_case{"NamesWithBlanks", "my scene.pov\nmy union\nmy part\n2.5\n17\n0.5\n",
+                 "my scene.pov", "named"},
+        // The input ends in the middle: the last line counts, later questions
+        // take their defaults.
+        job_case{"InputEndsEarly", "\n\n\n1\n10", "twist.pov", "nine_of_ten"},
+        job_case{"InputEndsAfterLength", "\n\n\n-10\n", "twist.pov", "negative_length"},
+        // Ctrl-Z ends the input: text before it is the last answer, nothing
+        // after it is read.
+        job_case{"CtrlZAfterText",
+                 "\n\n\n1\n10\x1a"
+                 "7\n3\n",
+                 "twist.pov", "nine_of_ten"},
+        job_case{"CtrlZAtLineStart",
+                 "\n\n\n\x1a"
+                 "5\n3\n9\n",
+                 "twist.pov", "default"},
+        // A NUL ends the answer's text.
+        job_case{"NulEndsAnswer", "\n\n\n1\0junk\n10\n1\n"s, "twist.pov", "nine_of_ten"}),
+    [](const testing::TestParamInfo<job_case>& info) { return info.param.name; });
+
+TEST(EndToEnd, FileNameWithAFolder) {
+    temp_folder folder;
+    fs::create_directory(folder / "sub");
+    const outcome run = run_korvelan(folder.path(), "sub/x.pov\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.console, success_console("sub/x.pov"));
+    EXPECT_EQ(read_file(folder / "sub" / "x.pov"),
+              replaced(golden("default"), "twist.pov", "sub/x.pov"));
+}
+
+// Names are not cut at 79 characters: the longest answers are taken whole.
+TEST(EndToEnd, LongestNames) {
+    temp_folder folder;
+    const std::string union_name(4095, 'u');
+    const std::string quadric_name(4095, 'q');
+    const outcome run =
+        run_korvelan(folder.path(), "\n" + union_name + "\n" + quadric_name + "\r\n5\n2\n1\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(
+        read_file(folder / "twist.pov"),
+        replaced(replaced(golden("two_pieces"), "Macaroni", union_name), "Part", quadric_name));
+}
+
+std::uint64_t fnv1a64(const std::string& data) {
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (unsigned char byte : data) {
+        hash = (hash ^ byte) * 0x100000001b3u;
+    }
+    return hash;
+}
+
+// The largest job: 32767 pieces, compared by size and hash with the file
+// that tests/e2e/make_golden.py computes.
+TEST(EndToEnd, LargestJob) {
+    std::ifstream expected(fs::path(KORVELAN_GOLDEN_DIR) / "largest.fnv");
+    std::size_t size = 0;
+    std::string hash;
+    expected >> size >> hash;
+    ASSERT_GT(size, 0u);
+    temp_folder folder;
+    const outcome run = run_korvelan(folder.path(), "largest.pov\n\n\n\n32767\n\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.console, success_console("largest.pov"));
+    const std::string written = read_file(folder / "largest.pov");
+    EXPECT_EQ(written.size(), size);
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fnv1a64(written)));
+    EXPECT_EQ(hex, hash);
+}
+
+// --- failures ----------------------------------------------------------------
+
+struct failure_case {
+    const char* name;
+    std::string input;
+    int prompts_shown;
+    const char* file_name;  // shown in the creation message; nullptr when refused before
+    const char* message;
+};
+
+void PrintTo(const failure_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string failure_console(const failure_case& c) {
+    return banner + prompts_up_to(c.prompts_shown) +
+           (c.file_name != nullptr ? creating(c.file_name) : "") + error_report(c.message);
+}
+
+class Failures : public testing::TestWithParam<failure_case> {};
+
+// Status 1, the exact report, and no file created or emptied: an existing
+// twist.pov keeps its text.
+TEST_P(Failures, ReportAndNoFile) {
+    const failure_case& c = GetParam();
+    temp_folder folder;
+    fs::create_directory(folder / "sub");
+    write_file(folder / "twist.pov", "old\n");
+    const outcome run = run_korvelan(folder.path(), c.input);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.console, failure_console(c));
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"sub", "twist.pov"}));
+    EXPECT_TRUE(fs::is_empty(folder / "sub"));
+    EXPECT_EQ(read_file(folder / "twist.pov"), "old\n");
+}
+
+const std::string too_long_answer(4096, 'n');
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, Failures,
+    testing::Values(
+        failure_case{"MissingFolder", "nodir/x.pov\n", 6, "nodir/x.pov", "Opening file."},
+        failure_case{"FolderName", "sub\n", 6, "sub", "Opening file."},
+        failure_case{"CurrentFolderName", ".\n", 6, ".", "Opening file."},
+        // The file is opened, but every write to the device fails: at the
+        // close for a small file, within the pieces for a large one.
+        failure_case{"FullDeviceAtClose", "/dev/full\n", 6, "/dev/full", "Writing string to file."},
+        failure_case{"FullDeviceInPieces", "/dev/full\n\n\n\n32767\n\n", 6, "/dev/full",
+                     "Writing string to file."},
+        failure_case{"LongAnswer", "\n" + too_long_answer + "\n\n\n\n\n", 2, nullptr,
+                     "The answer to 'Union name?' is longer than 4095 characters: give a "
+                     "shorter one."},
+        failure_case{"LengthBeyondDoubles", "\n\n\n1e400\n\n\n", 4, nullptr,
+                     "The answer to 'Length of vrillet?' is too large in size (about 1.8e308 or "
+                     "more): give a smaller length."},
+        failure_case{"TwistsBeyondDoubles", "\n\n\n\n\n-1e400\n", 6, nullptr,
+                     "The answer to 'Number of many twists?' is too large in size (about "
+                     "1.8e308 or more): give fewer twists."},
+        failure_case{"OnePiece", "\n\n\n\n1\n\n", 6, nullptr,
+                     "One piece cannot be twisted: answer 'Number of pieces for vrillet?' with 2 "
+                     "or more."},
+        failure_case{"NegativePiecesPositiveLength", "\n\n\n\n-5\n\n", 6, nullptr,
+                     "A negative number of pieces with a positive length never ends: answer "
+                     "'Number of pieces for vrillet?' with a positive number."},
+        failure_case{"LengthTooSmall", "\n\n\n1e-320\n32767\n\n", 6, nullptr,
+                     "The length is too small to set that many pieces apart: answer 'Length of "
+                     "vrillet?' with a larger length, or give fewer pieces."},
+        failure_case{"StepBeyondDoubles", "\n\n\n\n2\n1e307\n", 6, nullptr,
+                     "The twists turn the pieces beyond the largest angle the file can hold: "
+                     "answer 'Number of many twists?' with fewer twists."},
+        failure_case{"AnglesBeyondDoubles", "\n\n\n\n1000\n1e306\n", 6, nullptr,
+                     "The twists turn the pieces beyond the largest angle the file can hold: "
+                     "answer 'Number of many twists?' with fewer twists."}),
+    [](const testing::TestParamInfo<failure_case>& info) { return info.param.name; });
+
+// Permissions do not stop root, so as root the program runs as the user
+// nobody for these cases.
+constexpr uid_t unprivileged = 65534;
+
+bool drop_privileges() {
+    if (geteuid() != 0) {
+        return true;
+    }
+    return setgroups(0, nullptr) == 0 && setgid(unprivileged) == 0 && setuid(unprivileged) == 0;
+}
+
+TEST(Permissions, ReadOnlyFolderAndFile) {
+    temp_folder folder;
+    fs::permissions(folder.path(),
+                    fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
+    fs::create_directory(folder / "ro");
+    fs::permissions(folder / "ro", fs::perms::owner_read | fs::perms::owner_exec |
+                                       fs::perms::group_read | fs::perms::group_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);
+    write_file(folder / "locked.pov", "keep\n");
+    fs::permissions(folder / "locked.pov",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    for (const std::string file_name : {"ro/x.pov", "locked.pov"}) {
+        const outcome run = run_korvelan(folder.path(), file_name + "\n", {}, drop_privileges);
+        if (run.status == setup_refused) {
+            GTEST_SKIP() << "cannot run korvelan as an unprivileged user here";
+        }
+        if (run.status == 127) {
+            GTEST_SKIP() << "the unprivileged user cannot start korvelan from this build folder";
+        }
+        EXPECT_EQ(run.status, 1) << file_name;
+        EXPECT_EQ(run.console,
+                  banner + prompts_up_to(6) + creating(file_name) + error_report("Opening file."));
+    }
+    EXPECT_TRUE(fs::is_empty(folder / "ro"));
+    EXPECT_EQ(read_file(folder / "locked.pov"), "keep\n");
+}
+
+// A small tmpfs, nearly full: the file's writes fail with no space left.
+// Only where the test may mount one, in a mount namespace of the child's own.
+TEST(Permissions, FullFileSystem) {
+#ifdef __linux__
+    temp_folder folder;
+    fs::create_directory(folder / "full");
+    const std::string mount_point = (folder / "full").string();
+    const child_setup fill = [&mount_point] {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=16k") != 0) {
+            return false;
+        }
+        // Three of its four pages taken: the default file needs two.
+        const int filler = open((mount_point + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+        static char page[3 * 4096];
+        return filler >= 0 && write(filler, page, sizeof page) == sizeof page && close(filler) == 0;
+    };
+    const outcome run = run_korvelan(folder.path(), "full/twist.pov\n", {}, fill);
+    if (run.status == setup_refused) {
+        GTEST_SKIP() << "this machine does not let the test mount a small tmpfs";
+    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.console, banner + prompts_up_to(6) + creating("full/twist.pov") +
+                               error_report("Writing string to file."));
+#else
+    GTEST_SKIP() << "mounting a small tmpfs is done on Linux only";
+#endif
+}
+
+// --- the key wait with standard input not a terminal -------------------------
+
+// The report waits for one byte before the program ends.
+TEST(KeyWait, WaitsForOneByte) {
+    temp_folder folder;
+    korvelan_process process(folder.path());
+    process.send("nodir/x.pov\n\n\n\n\n\n");
+    ASSERT_TRUE(process.wait_for_console("[Press Any Key]\n", patience_ms));
+    EXPECT_FALSE(process.wait_for_end(300)) << "ended without a key";
+    process.send("k");
+    ASSERT_TRUE(process.wait_for_end(patience_ms));
+    EXPECT_EQ(process.result.status, 1);
+}
+
+// After Ctrl-Z the input has ended: no wait, though the pipe stays open.
+TEST(KeyWait, NoWaitAfterCtrlZ) {
+    temp_folder folder;
+    korvelan_process process(folder.path());
+    process.send("nodir/x.pov\x1a");
+    ASSERT_TRUE(process.wait_for_end(patience_ms));
+    EXPECT_EQ(process.result.status, 1);
+    EXPECT_EQ(process.result.console,
+              banner + prompts_up_to(6) + creating("nodir/x.pov") + error_report("Opening file."));
+}
+
+// --- the console at a terminal --------------------------------------------------
+
+// korvelan with a pseudo-terminal as its controlling terminal and as standard
+// input, output and error. The test keeps the terminal's other side open to
+// look at its settings.
+class terminal_session {
+  public:
+    explicit terminal_session(const fs::path& folder) {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+            throw std::runtime_error("no pseudo-terminal");
+        }
+        const std::string terminal_name = ptsname(master_);
+        terminal_ = open(terminal_name.c_str(), O_RDWR | O_NOCTTY);
+        if (terminal_ < 0 || tcgetattr(terminal_, &initial_settings) != 0) {
+            throw std::runtime_error("cannot open the pseudo-terminal");
+        }
+        std::vector<std::string> storage;
+        std::vector<char*> argv = command_line({}, storage);
+        pid_ = fork();
+        if (pid_ == 0) {
+            setsid();
+            const int own = open(terminal_name.c_str(), O_RDWR);
+            if (own < 0 || ioctl(own, TIOCSCTTY, 0) != 0 || chdir(folder.c_str()) != 0) {
+                _exit(setup_refused);
+            }
+            dup2(own, STDIN_FILENO);
+            dup2(own, STDOUT_FILENO);
+            dup2(own, STDERR_FILENO);
+            close(own);
+            close(master_);
+            close(terminal_);
+            std::signal(SIGPIPE, SIG_DFL);
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    terminal_session(const terminal_session&) = delete;
+    terminal_session& operator=(const terminal_session&) = delete;
+    ~terminal_session() {
+        if (!result.ended) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        close(terminal_);
+        close(master_);
+    }
+
+    // Reads the screen until it ends with `text`: the program shows it and
+    // waits. False when that does not happen within `ms` milliseconds.
+    bool wait_for_screen_ending(std::string_view text, int ms) {
+        return collect(ms, [&] {
+            return result.console.size() >= text.size() &&
+                   result.console.compare(result.console.size() - text.size(), text.size(), text) ==
+                       0;
+        });
+    }
+
+    bool wait_for_end(int ms) {
+        const bool ended = collect(ms, [&] {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                record_exit(status, result);
+            }
+            return result.ended;
+        });
+        collect(0, [] { return false; });  // what is still on its way
+        return ended;
+    }
+
+    // Waits until the terminal's settings satisfy `check`.
+    bool wait_for_settings(const std::function<bool(const termios&)>& check, int ms) {
+        return collect(ms, [&] { return check(settings()); });
+    }
+
+    void type(std::string_view keys) {
+        ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+
+    void send_signal(int signal_number) { kill(pid_, signal_number); }
+
+    termios settings() const {
+        termios now = {};
+        tcgetattr(terminal_, &now);
+        return now;
+    }
+
+    termios initial_settings = {};
+    outcome result;
+
+  private:
+    bool collect(int ms, const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            pollfd ready = {master_, POLLIN, 0};
+            while (poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0) {
+                char chunk[4096];
+                const ssize_t n = read(master_, chunk, sizeof chunk);
+                if (n <= 0) {
+                    break;
+                }
+                result.console.append(chunk, static_cast<std::size_t>(n));
+            }
+            if (done()) {
+                return true;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return false;
+            }
+            poll(&ready, 1, 10);
+        }
+    }
+
+    int master_ = -1;
+    int terminal_ = -1;
+    pid_t pid_ = -1;
+};
+
+// The console as the terminal shows it: line ends become CR LF.
+std::string on_screen(const std::string& text) {
+    return replaced(text, "\n", "\r\n");
+}
+
+bool same_settings(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// Types the answers, each only once its prompt is on the screen; the screen
+// must then show it exactly once, through the terminal's echo.
+void answer_at_terminal(terminal_session& session, const std::vector<std::string>& answers,
+                        std::string& expected) {
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        ASSERT_TRUE(session.wait_for_screen_ending(prompts[i], patience_ms))
+            << "prompt " << i + 1 << " is not on the screen while the program waits:\n"
+            << session.result.console;
+        session.type(answers[i] + "\r");
+        expected += prompts[i] + answers[i] + "\r\n";
+    }
+}
+
+TEST(Terminal, PromptsShownAndAnswersEchoedOnce) {
+    temp_folder folder;
+    terminal_session session(folder.path());
+    std::string expected = on_screen(banner);
+    answer_at_terminal(session, {"pty.pov", "", "", "1", "10", "1"}, expected);
+    ASSERT_TRUE(session.wait_for_end(patience_ms));
+    expected += on_screen(creating("pty.pov") + "\nPOV data file pty.pov created.\n");
+    EXPECT_EQ(session.result.status, 0);
+    EXPECT_EQ(session.result.console, expected);
+    EXPECT_EQ(read_file(folder / "pty.pov"),
+              replaced(golden("nine_of_ten"), "twist.pov", "pty.pov"));
+    EXPECT_TRUE(same_settings(session.settings(), session.initial_settings));
+}
+
+// The key wait reads one key without echo, Ctrl-C and a key that sends
+// several bytes included, and leaves the terminal's settings as they were.
+TEST(Terminal, KeyWaitWithoutEchoRestoresTheTerminal) {
+    for (const std::string key : {"x", "\x03", "\x1b[A"}) {
+        SCOPED_TRACE(testing::PrintToString(key));
+        temp_folder folder;
+        terminal_session session(folder.path());
+        std::string expected = on_screen(banner);
+        answer_at_terminal(session, {"nodir/x.pov", "", "", "", "", ""}, expected);
+        expected += on_screen(creating("nodir/x.pov") + error_report("Opening file."));
+        ASSERT_TRUE(session.wait_for_screen_ending(on_screen("[Press Any Key]\n"), patience_ms))
+            << session.result.console;
+        ASSERT_TRUE(session.wait_for_settings(
+            [](const termios& now) { return (now.c_lflag & (ECHO | ICANON | ISIG)) == 0; },
+            patience_ms))
+            << "the terminal was not set for one key without echo";
+        EXPECT_FALSE(session.wait_for_end(200)) << "ended without a key";
+        session.type(key);
+        ASSERT_TRUE(session.wait_for_end(patience_ms));
+        EXPECT_EQ(session.result.status, 1) << "signal " << session.result.signal;
+        EXPECT_EQ(session.result.console, expected);
+        EXPECT_TRUE(same_settings(session.settings(), session.initial_settings));
+    }
+}
+
+// A signal from elsewhere during the wait still leaves the terminal as it was.
+TEST(Terminal, SignalDuringKeyWaitRestoresTheTerminal) {
+    temp_folder folder;
+    terminal_session session(folder.path());
+    std::string expected = on_screen(banner);
+    answer_at_terminal(session, {"nodir/x.pov", "", "", "", "", ""}, expected);
+    ASSERT_TRUE(session.wait_for_settings(
+        [](const termios& now) { return (now.c_lflag & ECHO) == 0; }, patience_ms));
+    session.send_signal(SIGTERM);
+    ASSERT_TRUE(session.wait_for_end(patience_ms));
+    EXPECT_EQ(session.result.signal, SIGTERM);
+    EXPECT_TRUE(same_settings(session.settings(), session.initial_settings));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        korvelan_command.push_back(argv[i]);
+    }
+    if (korvelan_command.empty()) {
+        std::fprintf(stderr, "usage: e2e_tests [gtest options] [EMULATOR ARGS...] KORVELAN\n");
+        return 2;
+    }
+    // The program runs in a folder of its own: its path must not depend on ours.
+    std::string& program = korvelan_command.back();
+    if (program.find('/') != std::string::npos) {
+        program = fs::absolute(program).string();
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,29 @@
+/* File : twist.pov  Union Name : Macaroni */
+/* This data file created by KORVELAN for the POVRAY ray tracer. */
+/* NOTE: Change quadric 'Part' to change the look of 'Macaroni' */
+/* See VRILLET docs for more details.*/
+
+#declare Part = quadric { Sphere scale < 1.00 1.0 1.0 > }
+
+/* Vrillet Macaroni Length=4.000 Number pieces=5 Number twists=1.000 */
+#declare Macaroni = object { 
+ union {
+   quadric { Part
+   rotate <0.000 0.000 0.000> translate <0.000 0.000 0.000>
+   }
+   quadric { Part
+   rotate <0.000 90.000 0.000> translate <0.000 1.000 0.000>
+   }
+   quadric { Part
+   rotate <0.000 180.000 0.000> translate <0.000 2.000 0.000>
+   }
+   quadric { Part
+   rotate <0.000 270.000 0.000> translate <0.000 3.000 0.000>
+   }
+   quadric { Part
+   rotate <0.000 0.000 0.000> translate <0.000 4.000 0.000>
+   }
+ }
+ texture { color red 0.9 green 0.1 blue 0.1}
+}
+/* End_File : twist.pov  End_Union Name : Macaroni */

@@ -1,0 +1,47 @@
+/* File : twist.pov  Union Name : Macaroni */
+/* This data file created by KORVELAN for the POVRAY ray tracer. */
+/* NOTE: Change quadric 'Part' to change the look of 'Macaroni' */
+/* See VRILLET docs for more details.*/
+
+#declare Part = quadric { Sphere scale < 2.50 1.0 1.0 > }
+
+/* Vrillet Macaroni Length=10.000 Number pieces=11 Number twists=-1.000 */
+#declare Macaroni = object { 
+ union {
+   quadric { Part
+   rotate <0.000 0.000 0.000> translate <0.000 0.000 0.000>
+   }
+   quadric { Part
+   rotate <0.000 -36.000 0.000> translate <0.000 1.000 0.000>
+   }
+   quadric { Part
+   rotate <0.000 -72.000 0.000> translate <0.000 2.000 0.000>
+   }
+   quadric { Part
+   rotate <0.000 -108.000 0.000> translate <0.000 3.000 0.000>
+   }
+   quadric { Part
+   rotate <0.000 -144.000 0.000> translate <0.000 4.000 0.000>
+   }
+   quadric { Part
+   rotate <0.000 -180.000 0.000> translate <0.000 5.000 0.000>
+   }
+   quadric { Part
+   rotate <0.000 -216.000 0.000> translate <0.000 6.000 0.000>
+   }
+   quadric { Part
+   rotate <0.000 -252.000 0.000> translate <0.000 7.000 0.000>
+   }
+   quadric { Part
+   rotate <0.000 -288.000 0.000> translate <0.000 8.000 0.000>
+   }
+   quadric { Part
+   rotate <0.000 -324.000 0.000> translate <0.000 9.000 0.000>
+   }
+   quadric { Part
+   rotate <0.000 -360.000 0.000> translate <0.000 10.000 0.000>
+   }
+ }
+ texture { color red 0.9 green 0.1 blue 0.1}
+}
+/* End_File : twist.pov  End_Union Name : Macaroni */
