@@ -34,6 +34,21 @@ ext80 infinity(bool negative) {
     return ext80{top_bit, static_cast<std::uint16_t>((negative ? 0x8000 : 0) | 0x7FFF)};
 }
 
+// Full 64 x 64 -> 128-bit product.
+void multiply_64(std::uint64_t a, std::uint64_t b, std::uint64_t& hi, std::uint64_t& lo) {
+    const std::uint64_t a_lo = a & 0xFFFFFFFFu;
+    const std::uint64_t a_hi = a >> 32;
+    const std::uint64_t b_lo = b & 0xFFFFFFFFu;
+    const std::uint64_t b_hi = b >> 32;
+    const std::uint64_t p0 = a_lo * b_lo;
+    const std::uint64_t p1 = a_lo * b_hi;
+    const std::uint64_t p2 = a_hi * b_lo;
+    const std::uint64_t p3 = a_hi * b_hi;
+    const std::uint64_t middle = (p0 >> 32) + (p1 & 0xFFFFFFFFu) + (p2 & 0xFFFFFFFFu);
+    lo = (middle << 32) | (p0 & 0xFFFFFFFFu);
+    hi = p3 + (p1 >> 32) + (p2 >> 32) + (middle >> 32);
+}
+
 namespace {
 
 // Shifts hi:lo right by `count` bits; bits shifted out are jammed into the
@@ -121,6 +136,10 @@ unpacked unpack(ext80 x) {
     u.k = kind::finite;
     // Biased exponent 0 has the same scale as 1 (no implicit bit).
     u.exponent = (biased == 0 ? 1 : biased) - ext_bias;
+    if ((x.significand & top_bit) != 0) {
+        u.significand = x.significand;  // normal: nothing to shift
+        return u;
+    }
     const int shift = detail::leading_zeros(x.significand);
     u.significand = x.significand << shift;
     u.exponent -= shift;
@@ -204,21 +223,6 @@ ext80 add_finite(const unpacked& a, const unpacked& b, bool subtract_magnitudes,
         exponent -= shift;
     }
     return detail::round_pack(negative, exponent, hi, lo);
-}
-
-// Full 64 x 64 -> 128-bit product.
-void multiply_64(std::uint64_t a, std::uint64_t b, std::uint64_t& hi, std::uint64_t& lo) {
-    const std::uint64_t a_lo = a & 0xFFFFFFFFu;
-    const std::uint64_t a_hi = a >> 32;
-    const std::uint64_t b_lo = b & 0xFFFFFFFFu;
-    const std::uint64_t b_hi = b >> 32;
-    const std::uint64_t p0 = a_lo * b_lo;
-    const std::uint64_t p1 = a_lo * b_hi;
-    const std::uint64_t p2 = a_hi * b_lo;
-    const std::uint64_t p3 = a_hi * b_hi;
-    const std::uint64_t middle = (p0 >> 32) + (p1 & 0xFFFFFFFFu) + (p2 & 0xFFFFFFFFu);
-    lo = (middle << 32) | (p0 & 0xFFFFFFFFu);
-    hi = p3 + (p1 >> 32) + (p2 >> 32) + (middle >> 32);
 }
 
 }  // namespace
@@ -323,7 +327,7 @@ ext80 multiply(ext80 a, ext80 b) {
     }
     std::uint64_t hi;
     std::uint64_t lo;
-    multiply_64(x.significand, y.significand, hi, lo);
+    detail::multiply_64(x.significand, y.significand, hi, lo);
     std::int64_t exponent = x.exponent + y.exponent + 1;
     if ((hi & top_bit) == 0) {  // product in [2^126, 2^127): one place left
         hi = (hi << 1) | (lo >> 63);

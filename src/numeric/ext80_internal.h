@@ -22,6 +22,9 @@ int leading_zeros(std::uint64_t x);
 // Handles extended subnormals, underflow to zero and overflow to infinity.
 ext80 round_pack(bool negative, std::int64_t exponent, std::uint64_t hi, std::uint64_t lo);
 
+// The full 128-bit product hi:lo of a and b.
+void multiply_64(std::uint64_t a, std::uint64_t b, std::uint64_t& hi, std::uint64_t& lo);
+
 // The infinity of the given sign.
 ext80 infinity(bool negative);
 
