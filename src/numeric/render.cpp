@@ -1,12 +1,18 @@
 // Fixed-point rendering of the scene file's numbers: 16 significant digits
 // rounded to nearest, then cut after the requested decimals and rounded half
-// up on the first digit cut off. The 16 digits come from std::to_chars, which
-// is correctly rounded and independent of the locale.
+// up on the first digit cut off. The general path takes the 16 digits from
+// std::to_chars, which is correctly rounded (exact halves to even) and
+// independent of the locale. The fast path computes the same 16 digits
+// exactly in integers for the magnitudes a scene file mostly holds, and
+// does the whole job with a few multiplications and divisions.
 #include <cassert>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
+#include "numeric/ext80_internal.h"
 #include "numeric/numeric.h"
+#include "numeric/render_internal.h"
 
 namespace numeric {
 
@@ -42,11 +48,180 @@ digits16 to_digits(double magnitude) {
     return out;
 }
 
+constexpr std::uint64_t pow10[] = {1ull,
+                                   10ull,
+                                   100ull,
+                                   1000ull,
+                                   10000ull,
+                                   100000ull,
+                                   1000000ull,
+                                   10000000ull,
+                                   100000000ull,
+                                   1000000000ull,
+                                   10000000000ull,
+                                   100000000000ull,
+                                   1000000000000ull,
+                                   10000000000000ull,
+                                   100000000000000ull,
+                                   1000000000000000ull,
+                                   10000000000000000ull,
+                                   100000000000000000ull};
+constexpr std::uint64_t smallest_digits16 = pow10[15];
+constexpr std::uint64_t beyond_digits16 = pow10[16];
+
+// 5^k below 2^63, so that a 53-bit significand times 5^k fits 116 bits.
+constexpr int largest_pow5 = 27;
+constexpr std::uint64_t pow5(int k) {
+    std::uint64_t p = 1;
+    for (int i = 0; i < k; ++i) {
+        p *= 5;
+    }
+    return p;
+}
+constexpr std::uint64_t pow5_table[largest_pow5 + 1] = {
+    pow5(0),  pow5(1),  pow5(2),  pow5(3),  pow5(4),  pow5(5),  pow5(6),
+    pow5(7),  pow5(8),  pow5(9),  pow5(10), pow5(11), pow5(12), pow5(13),
+    pow5(14), pow5(15), pow5(16), pow5(17), pow5(18), pow5(19), pow5(20),
+    pow5(21), pow5(22), pow5(23), pow5(24), pow5(25), pow5(26), pow5(27)};
+
+// "00", "01", ... "99".
+constexpr char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// floor(log10(2^e2)) for |e2| < 1000: 78913 / 2^18 is log10(2) to 7 digits.
+int floor_log10_pow2(int e2) {
+    return e2 >= 0 ? (e2 * 78913) >> 18 : -((-e2 * 78913 + (1 << 18) - 1) >> 18);
+}
+
+// The integer part of m * 2^e * 10^k, rounded to nearest with ties to even,
+// for m < 2^53, 0 <= k <= largest_pow5 and a result below 2^64. `floor_part`
+// receives the part before rounding.
+std::uint64_t scaled_round(std::uint64_t m, int e, int k, std::uint64_t& floor_part) {
+    // m * 10^k * 2^e = (m * 5^k) * 2^(e + k)
+    std::uint64_t hi;
+    std::uint64_t lo;
+    detail::multiply_64(m, pow5_table[k], hi, lo);
+    const int shift = e + k;
+    if (shift >= 0) {
+        // Only reached with hi == 0 and a small shift: the result is below 2^64.
+        floor_part = lo << shift;
+        return floor_part;
+    }
+    const int r = -shift;  // below 128: m * 2^e is at least 2^-93 here
+    std::uint64_t q;
+    bool half;
+    bool below_half_nonzero;
+    if (r < 64) {
+        q = (lo >> r) | (hi << (64 - r));
+        half = ((lo >> (r - 1)) & 1) != 0;
+        below_half_nonzero = r > 1 && (lo << (65 - r)) != 0;
+    } else if (r == 64) {
+        q = hi;
+        half = (lo >> 63) != 0;
+        below_half_nonzero = (lo << 1) != 0;
+    } else {
+        q = hi >> (r - 64);
+        half = ((hi >> (r - 65)) & 1) != 0;
+        below_half_nonzero = lo != 0 || (r > 65 && (hi << (129 - r)) != 0);
+    }
+    floor_part = q;
+    return q + ((half && (below_half_nonzero || (q & 1) != 0)) ? 1 : 0);
+}
+
 }  // namespace
 
-std::size_t render_fixed(double value, int decimals, char* out) {
-    assert(std::isfinite(value));
-    assert(decimals >= 0 && decimals <= max_decimals);
+namespace detail {
+
+std::size_t render_fixed_fast(double value, int decimals, char* out) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const bool negative = (bits >> 63) != 0;
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    char* p = out;
+    std::uint64_t units;  // the printed value in units of 10^-decimals
+    if ((bits << 1) == 0) {
+        units = 0;  // zero of either sign prints unsigned
+    } else {
+        if (biased == 0 || biased == 0x7FF) {
+            return 0;  // subnormals (and what is no number) take the general path
+        }
+        // |value| = m * 2^e, and 10^exponent <= |value| < 10^(exponent + 1)
+        // for exponent one of estimate, estimate + 1.
+        const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+        const int e = biased - 1075;
+        const int estimate = floor_log10_pow2(biased - 1023);
+        if (estimate < 15 - largest_pow5 || estimate > 15 - decimals) {
+            return 0;
+        }
+        // The 16 digits: |value| * 10^(15 - exponent), rounded to an integer.
+        int exponent = estimate;
+        std::uint64_t floor_part;
+        std::uint64_t digits = scaled_round(m, e, 15 - exponent, floor_part);
+        if (floor_part >= beyond_digits16) {
+            ++exponent;
+            if (exponent > 15) {
+                return 0;
+            }
+            digits = scaled_round(m, e, 15 - exponent, floor_part);
+        }
+        if (floor_part < smallest_digits16) {
+            return 0;  // the estimate was off; cannot happen, but never guess
+        }
+        // Cut off the digits after the last decimal, rounding half up. Digits
+        // that rounded up to 10^16 (from 9.999...95) need no new exponent:
+        // their cut gives the same units.
+        const int cut = 15 - exponent - decimals;
+        if (cut < 0) {
+            return 0;
+        }
+        if (cut == 0) {
+            units = digits;
+        } else if (cut <= 17) {
+            units = (digits + 5 * pow10[cut - 1]) / pow10[cut];
+        } else {
+            units = 0;
+        }
+        if (negative) {
+            *p++ = '-';
+        }
+    }
+    // The text is written from its end: the decimals, the point, then the
+    // integer digits (at least one), two digits at a time.
+    const std::uint64_t whole = units / pow10[decimals];
+    std::uint64_t fraction = units - whole * pow10[decimals];
+    int whole_digits = 1;
+    while (whole_digits < 17 && whole >= pow10[whole_digits]) {
+        ++whole_digits;
+    }
+    char* const end = p + whole_digits + (decimals > 0 ? decimals + 1 : 0);
+    char* q = end;
+    int left = decimals;
+    for (; left >= 2; left -= 2) {
+        q -= 2;
+        std::memcpy(q, digit_pairs + 2 * (fraction % 100), 2);
+        fraction /= 100;
+    }
+    if (left == 1) {
+        *--q = static_cast<char>('0' + fraction);
+    }
+    if (decimals > 0) {
+        *--q = '.';
+    }
+    std::uint64_t rest = whole;
+    for (left = whole_digits; left >= 2; left -= 2) {
+        q -= 2;
+        std::memcpy(q, digit_pairs + 2 * (rest % 100), 2);
+        rest /= 100;
+    }
+    if (left == 1) {
+        *--q = static_cast<char>('0' + rest);
+    }
+    return static_cast<std::size_t>(end - out);
+}
+
+std::size_t render_fixed_general(double value, int decimals, char* out) {
     const digits16 digits = to_digits(std::fabs(value));
     const int exponent = value == 0.0 ? 0 : digits.exponent;
 
@@ -94,6 +269,15 @@ std::size_t render_fixed(double value, int decimals, char* out) {
         ++length;
     }
     return length;
+}
+
+}  // namespace detail
+
+std::size_t render_fixed(double value, int decimals, char* out) {
+    assert(std::isfinite(value));
+    assert(decimals >= 0 && decimals <= max_decimals);
+    const std::size_t length = detail::render_fixed_fast(value, decimals, out);
+    return length != 0 ? length : detail::render_fixed_general(value, decimals, out);
 }
 
 std::string render_fixed(double value, int decimals) {

@@ -1,0 +1,213 @@
+// render_fixed has a fast path in integer arithmetic and a general path
+// through std::to_chars. Wherever the fast path answers, its text must be the
+// general path's, byte for byte: these checks hold the two against each other
+// on the values where they could part (exact halves at the 16th digit, halves
+// at the last decimal, carries, powers of ten, signs, zeros) and on the
+// numbers a scene file is made of.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "numeric/numeric.h"
+#include "numeric/render_internal.h"
+#include "test_support.h"
+
+namespace {
+
+using numeric_test::hex;
+
+// Compares the two paths on every value handed to it; counts where the fast
+// path answered and keeps the first mismatches.
+class path_comparison {
+  public:
+    // Returns whether the fast path answered.
+    bool check(double value, int decimals) {
+        char fast[numeric::max_rendered_length + 1];
+        char general[numeric::max_rendered_length + 1];
+        const std::size_t fast_length = numeric::detail::render_fixed_fast(value, decimals, fast);
+        ++values_;
+        if (fast_length == 0) {
+            return false;
+        }
+        ++answered_;
+        const std::size_t general_length =
+            numeric::detail::render_fixed_general(value, decimals, general);
+        const std::string fast_text(fast, fast_length);
+        const std::string general_text(general, general_length);
+        if (fast_text != general_text && mismatches_.size() < 10) {
+            mismatches_.push_back(hex(value) + " with " + std::to_string(decimals) +
+                                  " decimals: fast " + fast_text + ", general " + general_text);
+        }
+        return true;
+    }
+
+    int answered() const { return answered_; }
+    int values() const { return values_; }
+
+    std::string report() const {
+        std::string all = std::to_string(answered_) + " of " + std::to_string(values_) +
+                          " values answered by the fast path; first mismatches:\n";
+        for (const std::string& m : mismatches_) {
+            all += "  " + m + "\n";
+        }
+        return all;
+    }
+    bool agreed() const { return mismatches_.empty(); }
+
+  private:
+    int values_ = 0;
+    int answered_ = 0;
+    std::vector<std::string> mismatches_;
+};
+
+// The fast path promises an answer for normal values from 2^-39 up to well
+// below 10^(16 - decimals), where the 16th digit is at or after the last decimal.
+bool fast_path_promised(double value, int decimals) {
+    const double magnitude = std::fabs(value);
+    return magnitude == 0.0 ||
+           (magnitude >= std::ldexp(1.0, -39) && magnitude < 0.99 * std::pow(10.0, 16 - decimals));
+}
+
+TEST(render_fixed_paths, agree_on_exact_halves_at_the_sixteenth_digit) {
+    // a * 2^-t with a odd and a * 5^t of 17 digits has 17 significant digits,
+    // the last a 5: the rounding to 16 digits meets an exact half, which goes
+    // to the even digit.
+    std::mt19937_64 random(0x68616C766573);  // fixed seed: reproducible
+    path_comparison paths;
+    int promised = 0;
+    for (int t = 1; t <= 24; ++t) {
+        const double five_t = std::pow(5.0, t);
+        const double low = std::ceil(1e16 / five_t);
+        const double high = std::min(1e17 / five_t, 9007199254740991.0);
+        if (high - low < 2.0) {
+            continue;  // no odd a gives 17 digits
+        }
+        for (int i = 0; i < 400; ++i) {
+            const auto span = static_cast<std::uint64_t>(high - low);
+            const std::uint64_t a = (static_cast<std::uint64_t>(low) + random() % span) | 1;
+            for (int decimals = 0; decimals <= numeric::max_decimals; decimals += 1 + i % 3) {
+                const double value = std::ldexp(static_cast<double>(a), -t);
+                for (double v : {value, -value}) {
+                    const bool answered = paths.check(v, decimals);
+                    if (fast_path_promised(v, decimals)) {
+                        ++promised;
+                        EXPECT_TRUE(answered) << hex(v) << " with " << decimals << " decimals";
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(promised, 10000);
+    EXPECT_TRUE(paths.agreed()) << paths.report();
+}
+
+TEST(render_fixed_paths, agree_near_halves_of_the_last_decimal_and_on_carries) {
+    std::mt19937_64 random(0x6361727279);  // fixed seed: reproducible
+    path_comparison paths;
+    // k + 1/2 units of the last decimal, a few ulps either side: the half-up
+    // step and, for k ending in 9s, the carry through the integer digits.
+    for (int i = 0; i < 200000; ++i) {
+        const std::uint64_t draw = random();
+        const int decimals = static_cast<int>(draw % 4);
+        const double unit = std::pow(10.0, -decimals);
+        double whole;
+        switch ((draw >> 2) % 3) {
+            case 0:  // small counts, as in angles and positions
+                whole = static_cast<double>((draw >> 8) % 400000);
+                break;
+            case 1:  // 9, 99, 999, ... units: the carry adds a digit
+                whole = std::pow(10.0, static_cast<double>((draw >> 8) % 15)) - 1.0;
+                break;
+            default:  // anything up to the 16-digit limit
+                whole = static_cast<double>((draw >> 8) % 100000000000000ull);
+                break;
+        }
+        double value = (whole + 0.5) * unit;
+        const std::int64_t nudge = static_cast<std::int64_t>((draw >> 58) % 7) - 3;
+        value = numeric_test::double_from_bits(numeric_test::bits_of(value) + nudge);
+        paths.check((draw >> 61) & 1 ? -value : value, decimals);
+    }
+    EXPECT_GT(paths.answered(), paths.values() * 9 / 10);
+    EXPECT_TRUE(paths.agreed()) << paths.report();
+}
+
+TEST(render_fixed_paths, agree_around_powers_of_ten_and_of_two) {
+    // The fast path estimates the decimal exponent from the binary one and
+    // corrects it by one; the values on either side of each power show a
+    // wrong estimate or a missed correction.
+    path_comparison paths;
+    for (int p = -14; p <= 17; ++p) {
+        const double power = std::pow(10.0, p);
+        for (double v : {power, std::nextafter(power, 0.0), std::nextafter(power, 1e300),
+                         power * (1.0 - 1e-16), power * 0.99999999999999994}) {
+            for (int decimals = 0; decimals <= numeric::max_decimals; ++decimals) {
+                paths.check(v, decimals);
+                paths.check(-v, decimals);
+            }
+        }
+    }
+    for (int e = -45; e <= 60; ++e) {
+        const double power = std::ldexp(1.0, e);
+        for (double v : {power, std::nextafter(power, 0.0), std::nextafter(power, 1e300)}) {
+            for (int decimals = 0; decimals <= numeric::max_decimals; ++decimals) {
+                paths.check(v, decimals);
+            }
+        }
+    }
+    EXPECT_GT(paths.answered(), paths.values() / 2);
+    EXPECT_TRUE(paths.agreed()) << paths.report();
+}
+
+TEST(render_fixed_paths, agree_on_random_doubles_of_every_size_and_on_zeros) {
+    std::mt19937_64 random(0x726E64);  // fixed seed: reproducible
+    path_comparison paths;
+    for (int i = 0; i < 200000; ++i) {
+        // Every magnitude the fast path takes and a little beyond on both sides.
+        const double fraction = 0.5 + static_cast<double>(random() >> 11) * 0x1p-54;
+        const int exponent = static_cast<int>(random() % 110) - 50;
+        const int decimals = static_cast<int>(random() % (numeric::max_decimals + 1));
+        const double value = std::ldexp(fraction, exponent);
+        const bool answered = paths.check(i % 2 ? -value : value, decimals);
+        if (fast_path_promised(value, decimals)) {
+            EXPECT_TRUE(answered) << hex(value) << " with " << decimals << " decimals";
+        }
+    }
+    for (int decimals = 0; decimals <= numeric::max_decimals; ++decimals) {
+        EXPECT_TRUE(paths.check(0.0, decimals));
+        EXPECT_TRUE(paths.check(-0.0, decimals));
+        // Subnormals and the extremes are the general path's alone.
+        EXPECT_FALSE(paths.check(5e-324, decimals));
+        EXPECT_FALSE(paths.check(-1.7976931348623157e308, decimals));
+    }
+    EXPECT_TRUE(paths.agreed()) << paths.report();
+}
+
+TEST(render_fixed_paths, agree_on_the_poses_of_long_sequences) {
+    // Angles and positions the way a scene file holds them: sums of a step,
+    // wrapped at 360, with three decimals, for the largest piece count.
+    path_comparison paths;
+    for (const double length : {20.0, 1.0, 1000.0, 0.001, -5.0}) {
+        const double y_step = length / 32766.0;
+        const double angle_step = 360.0 * 3.7 / 32766.0;
+        double ry = 0.0;
+        double ty = 0.0;
+        for (int piece = 0; piece < 32767; ++piece) {
+            paths.check(ry, 3);
+            paths.check(-ry, 3);
+            paths.check(ty, 3);
+            ry += angle_step;
+            if (ry >= 360.0) {
+                ry -= 360.0;
+            }
+            ty += y_step;
+        }
+    }
+    EXPECT_GT(paths.answered(), paths.values() * 99 / 100);
+    EXPECT_TRUE(paths.agreed()) << paths.report();
+}
+
+}  // namespace
