@@ -130,65 +130,35 @@ std::uint64_t scaled_round(std::uint64_t m, int e, int k, std::uint64_t& floor_p
     return q + ((half && (below_half_nonzero || (q & 1) != 0)) ? 1 : 0);
 }
 
-}  // namespace
-
-namespace detail {
-
-std::size_t render_fixed_fast(double value, int decimals, char* out) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    const bool negative = (bits >> 63) != 0;
-    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
-    char* p = out;
-    std::uint64_t units;  // the printed value in units of 10^-decimals
-    if ((bits << 1) == 0) {
-        units = 0;  // zero of either sign prints unsigned
-    } else {
-        if (biased == 0 || biased == 0x7FF) {
-            return 0;  // subnormals (and what is no number) take the general path
-        }
-        // |value| = m * 2^e, and 10^exponent <= |value| < 10^(exponent + 1)
-        // for exponent one of estimate, estimate + 1.
-        const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-        const int e = biased - 1075;
-        const int estimate = floor_log10_pow2(biased - 1023);
-        if (estimate < 15 - largest_pow5 || estimate > 15 - decimals) {
-            return 0;
-        }
-        // The 16 digits: |value| * 10^(15 - exponent), rounded to an integer.
-        int exponent = estimate;
-        std::uint64_t floor_part;
-        std::uint64_t digits = scaled_round(m, e, 15 - exponent, floor_part);
-        if (floor_part >= beyond_digits16) {
-            ++exponent;
-            if (exponent > 15) {
-                return 0;
-            }
-            digits = scaled_round(m, e, 15 - exponent, floor_part);
-        }
-        if (floor_part < smallest_digits16) {
-            return 0;  // the estimate was off; cannot happen, but never guess
-        }
-        // Cut off the digits after the last decimal, rounding half up. Digits
-        // that rounded up to 10^16 (from 9.999...95) need no new exponent:
-        // their cut gives the same units.
-        const int cut = 15 - exponent - decimals;
-        if (cut < 0) {
-            return 0;
-        }
-        if (cut == 0) {
-            units = digits;
-        } else if (cut <= 17) {
-            units = (digits + 5 * pow10[cut - 1]) / pow10[cut];
-        } else {
-            units = 0;
-        }
-        if (negative) {
-            *p++ = '-';
-        }
+// The 16 significant digits of |value| = m * 2^e as an integer in
+// [10^15, 10^16] (10^16 where 9.999...95 rounded up), rounded to nearest
+// with ties to even, and the power of ten of the first digit. False when
+// the magnitude is outside what the integer arithmetic takes or its 16th
+// digit would lie before the last decimal.
+bool sixteen_digits(std::uint64_t m, int e, int decimals, std::uint64_t& digits, int& exponent) {
+    // 10^exponent <= |value| < 10^(exponent + 1) for exponent one of
+    // estimate, estimate + 1.
+    const int estimate = floor_log10_pow2(e + 52);
+    if (estimate < 15 - largest_pow5 || estimate > 15 - decimals) {
+        return false;
     }
-    // The text is written from its end: the decimals, the point, then the
-    // integer digits (at least one), two digits at a time.
+    exponent = estimate;
+    std::uint64_t floor_part;
+    digits = scaled_round(m, e, 15 - exponent, floor_part);
+    if (floor_part >= beyond_digits16) {
+        ++exponent;
+        if (exponent > 15 - decimals) {
+            return false;
+        }
+        digits = scaled_round(m, e, 15 - exponent, floor_part);
+    }
+    return floor_part >= smallest_digits16;  // always, unless the estimate were off
+}
+
+// Writes units / 10^decimals with exactly `decimals` decimals, from the end:
+// the decimals, the point, then the integer digits (at least one), two
+// digits at a time. Returns the end of the text.
+char* write_units(std::uint64_t units, int decimals, char* p) {
     const std::uint64_t whole = units / pow10[decimals];
     std::uint64_t fraction = units - whole * pow10[decimals];
     int whole_digits = 1;
@@ -218,7 +188,51 @@ std::size_t render_fixed_fast(double value, int decimals, char* out) {
     if (left == 1) {
         *--q = static_cast<char>('0' + rest);
     }
-    return static_cast<std::size_t>(end - out);
+    return end;
+}
+
+}  // namespace
+
+namespace detail {
+
+std::size_t render_fixed_fast(double value, int decimals, char* out) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    if ((bits << 1) == 0) {
+        // Zero of either sign prints unsigned: "0.000" for three decimals.
+        constexpr char zero_text[] = "0.00000000000000000";
+        static_assert(sizeof zero_text == max_decimals + 3, "a zero's text for every decimals");
+        const std::size_t length = decimals > 0 ? static_cast<std::size_t>(decimals) + 2 : 1;
+        std::memcpy(out, zero_text, length);
+        return length;
+    }
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    if (biased == 0) {
+        return 0;  // subnormals take the general path
+    }
+    // |value| = m * 2^e with a 53-bit m.
+    const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int e = biased - 1075;
+    std::uint64_t digits;
+    int exponent;
+    if (!sixteen_digits(m, e, decimals, digits, exponent)) {
+        return 0;
+    }
+    // Cut off the digits after the last decimal, rounding half up on the
+    // first digit cut off. Digits that rounded up to 10^16 need no new
+    // exponent: their cut gives the same units.
+    const int cut = 15 - exponent - decimals;
+    std::uint64_t units = digits;  // the printed value in units of 10^-decimals
+    if (cut > 17) {
+        units = 0;
+    } else if (cut > 0) {
+        units = (digits + 5 * pow10[cut - 1]) / pow10[cut];
+    }
+    char* p = out;
+    if ((bits >> 63) != 0) {
+        *p++ = '-';  // also when every printed digit is 0
+    }
+    return static_cast<std::size_t>(write_units(units, decimals, p) - out);
 }
 
 std::size_t render_fixed_general(double value, int decimals, char* out) {
