@@ -6,13 +6,17 @@ CMAKE   ?= cmake
 BUILD_ASAN    ?= build-asan
 BUILD_AARCH64 ?= build-aarch64
 BUILD_FUZZ    ?= build-fuzz
+# `make bench` (not part of `make test`): its own optimized build; BENCH_ROUNDS
+# pairs of korvelan and cp runs give the median ratio.
+BUILD_BENCH   ?= build-bench
+BENCH_ROUNDS  ?= 51
 FUZZ_SECONDS  ?= 60
 # A sanitizer report ends the program with status 86, never with the
 # program's own status 1, and prints the stack.
 SANITIZER_ENV = ASAN_OPTIONS=exitcode=86:detect_leaks=1 \
                 UBSAN_OPTIONS=exitcode=86:halt_on_error=1:print_stacktrace=1
 
-.PHONY: run test build deps clean test-native test-asan test-aarch64 test-fuzz
+.PHONY: run test build deps clean test-native test-asan test-aarch64 test-fuzz bench
 
 build:
 	$(CMAKE) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -50,5 +54,15 @@ test-aarch64:
 test-fuzz:
 	scripts/fuzz.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
 
+# Measures, never fails on a figure: Google Benchmark timings of the
+# per-piece functions, then the largest job against cp and korvelan's peak
+# memory for 50 and 32767 pieces.
+bench:
+	./scripts/install-deps.sh libbenchmark-dev
+	$(CMAKE) -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELAN_BENCH=ON
+	$(CMAKE) --build $(BUILD_BENCH) -j $(JOBS) --target korvelan bench_hot_functions bench_whole_job
+	./$(BUILD_BENCH)/bench/bench_hot_functions
+	./$(BUILD_BENCH)/bench/bench_whole_job ./$(BUILD_BENCH)/src/app/korvelan $(BENCH_ROUNDS)
+
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_AARCH64) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_AARCH64) $(BUILD_FUZZ) $(BUILD_BENCH)

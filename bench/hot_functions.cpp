@@ -1,0 +1,91 @@
+// The functions korvelan runs once per piece, timed one call at a time:
+// rendering a number with three decimals, one addition in the extended
+// format (a pose step), and formatting one piece block in the scene writer.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include "numeric/numeric.h"
+#include "numeric/render_internal.h"
+#include "scene/scene.h"
+
+namespace {
+
+// Values as a piece block holds them: an angle, a position, a zero; and
+// values the integer path hands to std::to_chars (tiny and huge).
+const double typical_values[] = {
+    7.346938775510204, 352.6530612244898, 19.591836734693878, 0.40816326530612246, 0.0, -123.4565};
+
+void render_fixed_pose_values(benchmark::State& state) {
+    char text[numeric::max_rendered_length];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const double value = typical_values[i++ % std::size(typical_values)];
+        benchmark::DoNotOptimize(value);
+        benchmark::DoNotOptimize(numeric::render_fixed(value, 3, text));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(render_fixed_pose_values);
+
+// The general path alone, on the same values: what every number cost before
+// the integer path.
+void render_fixed_general_path(benchmark::State& state) {
+    char text[numeric::max_rendered_length];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const double value = typical_values[i++ % std::size(typical_values)];
+        benchmark::DoNotOptimize(value);
+        benchmark::DoNotOptimize(numeric::detail::render_fixed_general(value, 3, text));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(render_fixed_general_path);
+
+void render_fixed_huge_value(benchmark::State& state) {
+    char text[numeric::max_rendered_length];
+    double value = 1.2345678901234567e300;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(value);
+        benchmark::DoNotOptimize(numeric::render_fixed(value, 3, text));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(render_fixed_huge_value);
+
+// ty + y_step of the largest job, as next_piece does it.
+void add_pose_step(benchmark::State& state) {
+    numeric::ext80 ty = numeric::from_double(12.345);
+    const numeric::ext80 step = numeric::from_double(20.0 / 32766.0);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ty);
+        benchmark::DoNotOptimize(numeric::add(ty, step));
+    }
+}
+BENCHMARK(add_pose_step);
+
+// One piece block formatted and handed to the writer's buffer; the buffer
+// goes out to /dev/null every 64 KiB, so that cost is spread over the blocks.
+void write_piece_block(benchmark::State& state) {
+    std::FILE* null_file = std::fopen("/dev/null", "wb");
+    if (null_file == nullptr) {
+        state.SkipWithError("cannot open /dev/null");
+        return;
+    }
+    scene::scene_file out(null_file);
+    const std::string quadric_name = "Part";
+    double ry = 0.0;
+    double ty = 0.0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(scene::write_piece(out, quadric_name, 0.0, ry, 0.0, 0.0, ty, 0.0));
+        ry = ry < 352.0 ? ry + 7.346938775510204 : 0.0;
+        ty = ty < 19.5 ? ty + 0.40816326530612246 : 0.0;
+    }
+    scene::close_scene_file(out);
+}
+BENCHMARK(write_piece_block);
+
+}  // namespace
+
+BENCHMARK_MAIN();
