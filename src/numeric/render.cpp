@@ -105,11 +105,11 @@ std::uint64_t scaled_round(std::uint64_t m, int e, int k, std::uint64_t& floor_p
     detail::multiply_64(m, pow5_table[k], hi, lo);
     const int shift = e + k;
     if (shift >= 0) {
-        // Only reached with hi == 0 and a small shift: the result is below 2^64.
+        // The product is then the whole result, below 2^64, so hi is 0.
         floor_part = lo << shift;
         return floor_part;
     }
-    const int r = -shift;  // below 128: m * 2^e is at least 2^-93 here
+    const int r = -shift;  // at most 91: e >= -91 for the magnitudes taken
     std::uint64_t q;
     bool half;
     bool below_half_nonzero;
