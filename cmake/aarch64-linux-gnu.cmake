@@ -9,10 +9,17 @@ set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
 set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 
-# The C library and libstdc++ of the cross toolchain live here; qemu loads the
-# program's shared libraries from the same tree.
+# The cross toolchain's C library and libstdc++ live in /usr/aarch64-linux-gnu;
+# the program links against them.
 set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu /)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
+
+# At run time every shared library, the loader included, comes from Debian's
+# arm64 multiarch packages in their usual places (libc6:arm64, libstdc++6:arm64,
+# and libmpfr6:arm64 which the MPFR tests need), hence "-L /". The usual
+# "-L /usr/aarch64-linux-gnu" would take the loader from the cross tree while
+# the loader finds libc.so.6 of the multiarch package first: two builds of the
+# C library in one process, and every fork() in the guest then hangs.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /)
 
 # Libraries and headers only for the target; programs (the build's own tools)
 # from the host. "/" in the root path reaches Debian's multiarch arm64

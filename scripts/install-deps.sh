@@ -3,9 +3,11 @@
 # Runs apt-get only as root and only for packages that are not installed yet.
 set -euo pipefail
 packages=(cmake g++ make libgtest-dev libmpfr-dev)
-# The aarch64 build under qemu (MPFR from Debian's arm64 multiarch packages),
-# the sanitizer build and the fuzzers (clang with its runtime libraries).
+# The aarch64 build under qemu: the cross compiler, and Debian's arm64
+# multiarch packages for MPFR and for the run-time libraries qemu loads.
+# The sanitizer build and the fuzzers: clang with its runtime libraries.
 packages+=(g++-aarch64-linux-gnu qemu-user libmpfr-dev:arm64 libgmp-dev:arm64)
+packages+=(libc6:arm64 libstdc++6:arm64)
 packages+=(clang libclang-rt-14-dev)
 # The render checks: POV-Ray and its include files (shapes.inc declares Sphere).
 packages+=(povray povray-includes)
