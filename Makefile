@@ -11,6 +11,10 @@ BUILD_FUZZ    ?= build-fuzz
 BUILD_BENCH   ?= build-bench
 BENCH_ROUNDS  ?= 51
 FUZZ_SECONDS  ?= 60
+# Any single test that runs longer than this many seconds fails, so a hang
+# (under qemu too) ends the phase instead of stalling it.
+TEST_TIMEOUT  ?= 300
+CTEST = ctest --output-on-failure -j $(JOBS) --timeout $(TEST_TIMEOUT)
 # A sanitizer report ends the program with status 86, never with the
 # program's own status 1, and prints the stack.
 SANITIZER_ENV = ASAN_OPTIONS=exitcode=86:detect_leaks=1 \
@@ -37,19 +41,19 @@ test: deps
 	@scripts/timed.sh fuzz $(MAKE) --no-print-directory test-fuzz
 
 test-native: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && $(CTEST)
 
 test-asan:
 	$(CMAKE) -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/sanitize.cmake
 	$(CMAKE) --build $(BUILD_ASAN) -j $(JOBS)
-	cd $(BUILD_ASAN) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_ASAN) && $(SANITIZER_ENV) $(CTEST)
 
 test-aarch64:
 	$(CMAKE) -S . -B $(BUILD_AARCH64) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake
 	$(CMAKE) --build $(BUILD_AARCH64) -j $(JOBS)
-	cd $(BUILD_AARCH64) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_AARCH64) && $(CTEST)
 
 test-fuzz:
 	scripts/fuzz.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
