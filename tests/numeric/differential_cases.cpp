@@ -1,8 +1,9 @@
 // The seeded case generator of the differential checks. Only the raw output
 // of std::mt19937_64 is used (never a standard distribution, whose algorithm
-// differs between libraries), and every random draw is a statement of its
-// own (the order in which function arguments are evaluated is unspecified),
-// so a seed gives the same cases with every compiler and on every platform.
+// differs between libraries), and no two random draws or cases share an
+// expression (the order in which function arguments are evaluated is
+// unspecified), so a seed gives the same cases with every compiler and on
+// every platform.
 #include <cstring>
 #include <random>
 
@@ -543,12 +544,18 @@ private:
     void piece_sequence(double length, double y_step, double angle_step, ext80 full_turn) {
         double ry = 0.0;
         double ty = 0.0;
+        // One case per statement: the order of the cases must not depend on
+        // the compiler's order of evaluating arguments.
         for (int piece = 0; piece < 60 && ty <= length; ++piece) {
-            ry = to_double(binary(op_kind::add, from_double(ry), from_double(angle_step)));
+            ext80 angle = from_double(ry);
+            ext80 step = from_double(angle_step);
+            ry = to_double(binary(op_kind::add, angle, step));
             if (ry >= 360.0) {
                 ry = to_double(binary(op_kind::subtract, from_double(ry), full_turn));
             }
-            ty = to_double(binary(op_kind::add, from_double(ty), from_double(y_step)));
+            ext80 position = from_double(ty);
+            ext80 y_distance = from_double(y_step);
+            ty = to_double(binary(op_kind::add, position, y_distance));
         }
     }
 
@@ -667,8 +674,8 @@ private:
                 case 1: point = random_.between(-4935, -4928); break;
                 default: point = random_.between(-4975, -4945); break;
             }
-            std::string digits = std::to_string(random_.between(1, 9)) +
-                                 random_digits(random_.between(0, 29));
+            std::string digits = std::to_string(random_.between(1, 9));
+            digits += random_digits(random_.between(0, 29));
             parse(format_decimal(random_.percent(30), digits, point));
         }
         // Exact halfway points: above the largest finite value, between

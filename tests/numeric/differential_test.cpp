@@ -1,12 +1,15 @@
 // The numeric module against two independent references, bit for bit: the
 // x87 hardware (x86-64 only) and GNU MPFR (any platform). Each run feeds the
 // same seeded cases to the module and to one reference and prints how many
-// cases it compared and how long that took.
+// cases it compared, how long that took, and a digest of every case with
+// the reference's result: equal digests mean the two references agreed on
+// every case, and that another platform generated the very same cases.
 //
 // KORVELAN_NUMERIC_SEED=<number> runs other cases than the fixed default.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -34,6 +37,7 @@ public:
         outcome expected = reference_.evaluate(op);
         outcome actual = module_outcome(op);
         ++cases_;
+        add_to_digest(op, expected);
         if (!same_outcome(op, expected, actual)) {
             ++mismatches_;
             if (reports_.size() < 20) {
@@ -45,6 +49,7 @@ public:
     }
 
     std::uint64_t cases() const { return cases_; }
+    std::uint64_t digest() const { return digest_; }
     std::uint64_t mismatches() const { return mismatches_; }
     std::string report() const {
         std::string text;
@@ -55,6 +60,46 @@ public:
     }
 
 private:
+    // FNV-1a over the operation and the reference's result; NaN by class.
+    void mix(std::uint64_t value) {
+        for (int i = 0; i < 8; ++i) {
+            digest_ = (digest_ ^ ((value >> (8 * i)) & 0xFF)) * 0x100000001B3;
+        }
+    }
+    void mix(numeric::ext80 value) {
+        mix(std::uint64_t{is_nan(value) ? std::uint16_t{0x7FFF} : value.sign_exponent});
+        mix(is_nan(value) ? std::uint64_t{0} : value.significand);
+    }
+    void mix(double value) { mix(std::isnan(value) ? std::uint64_t{0x7FF8000000000000} : bits_of(value)); }
+
+    void add_to_digest(const operation& op, const outcome& expected) {
+        mix(static_cast<std::uint64_t>(op.kind));
+        switch (op.kind) {
+            case op_kind::from_double: mix(op.real); break;
+            case op_kind::from_int: mix(static_cast<std::uint64_t>(op.integer)); break;
+            case op_kind::parse_decimal:
+                for (unsigned char c : op.text) {
+                    mix(std::uint64_t{c});
+                }
+                break;
+            default:
+                mix(op.a);
+                mix(op.b);
+                break;
+        }
+        switch (op.kind) {
+            case op_kind::to_double: mix(expected.real); break;
+            case op_kind::parse_decimal:
+                mix(static_cast<std::uint64_t>(expected.status));
+                mix(expected.extended);
+                if (expected.status == numeric::conversion_status::ok) {
+                    mix(expected.real);
+                }
+                break;
+            default: mix(expected.extended); break;
+        }
+    }
+
     static std::string describe_result(const operation& op, const outcome& result) {
         std::string full = describe(op, result);
         return full.substr(full.rfind(" -> ") + 4);
@@ -63,6 +108,7 @@ private:
     oracle& reference_;
     std::uint64_t cases_ = 0;
     std::uint64_t mismatches_ = 0;
+    std::uint64_t digest_ = 0xCBF29CE484222325;
     std::vector<std::string> reports_;
 };
 
@@ -73,8 +119,8 @@ void run_differential(oracle& reference) {
     generate_cases(seed, sink);
     auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
     std::cout << "[ compared ] " << sink.cases() << " cases against " << reference.name()
-              << " in " << elapsed.count() << " s (seed 0x" << std::hex << seed << std::dec
-              << ")" << std::endl;
+              << " in " << elapsed.count() << " s (seed 0x" << std::hex << seed << ", digest 0x"
+              << sink.digest() << std::dec << ")" << std::endl;
     ::testing::Test::RecordProperty("cases", static_cast<int>(sink.cases()));
     EXPECT_GE(sink.cases(), 1000000u);
     EXPECT_EQ(sink.mismatches(), 0u)
