@@ -182,8 +182,7 @@ TEST(parse_decimal, reads_25_significant_digits_and_rounds_half_up_on_the_25th) 
     const std::vector<extended_case> cases = {
         {"24 nines and a 5 carry into a new digit: 10^25", "9999999999999999999999995", 0x4052,
          0x84595161401484A0, 1e25},
-        {"the carry below 1: 1.0", "0.9999999999999999999999995", 0x3FFF, 0x8000000000000000,
-         1.0},
+        {"the carry below 1: 1.0", "0.9999999999999999999999995", 0x3FFF, 0x8000000000000000, 1.0},
         {"the carry with an exponent: 10^24 x 10^-24", "9999999999999999999999995e-25", 0x3FFF,
          0x8000000000000000, 1.0},
         {"integer digits after the 25th still count: 10^29", "99999999999999999999999950000",
@@ -207,7 +206,8 @@ TEST(parse_decimal, reads_25_significant_digits_and_rounds_half_up_on_the_25th) 
         SCOPED_TRACE(std::string(c.why) + ": \"" + c.text + "\"");
         numeric::decimal_result result = numeric::parse_decimal(c.text);
         EXPECT_EQ(result.status, conversion_status::ok);
-        EXPECT_EQ(hex(result.extended), hex(numeric_test::make_ext(c.sign_exponent, c.significand)));
+        EXPECT_EQ(hex(result.extended),
+                  hex(numeric_test::make_ext(c.sign_exponent, c.significand)));
         EXPECT_EQ(hex(result.value), hex(c.expected));
     }
 }

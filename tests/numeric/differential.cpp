@@ -11,14 +11,22 @@ namespace {
 
 const char* kind_name(op_kind kind) {
     switch (kind) {
-        case op_kind::from_double: return "from_double";
-        case op_kind::from_int: return "from_int";
-        case op_kind::add: return "add";
-        case op_kind::subtract: return "subtract";
-        case op_kind::multiply: return "multiply";
-        case op_kind::divide: return "divide";
-        case op_kind::to_double: return "to_double";
-        case op_kind::parse_decimal: return "parse_decimal";
+        case op_kind::from_double:
+            return "from_double";
+        case op_kind::from_int:
+            return "from_int";
+        case op_kind::add:
+            return "add";
+        case op_kind::subtract:
+            return "subtract";
+        case op_kind::multiply:
+            return "multiply";
+        case op_kind::divide:
+            return "divide";
+        case op_kind::to_double:
+            return "to_double";
+        case op_kind::parse_decimal:
+            return "parse_decimal";
     }
     return "?";
 }
@@ -45,13 +53,27 @@ std::string quoted(const std::string& text) {
 outcome module_outcome(const operation& op) {
     outcome out;
     switch (op.kind) {
-        case op_kind::from_double: out.extended = numeric::from_double(op.real); break;
-        case op_kind::from_int: out.extended = numeric::from_int(op.integer); break;
-        case op_kind::add: out.extended = numeric::add(op.a, op.b); break;
-        case op_kind::subtract: out.extended = numeric::subtract(op.a, op.b); break;
-        case op_kind::multiply: out.extended = numeric::multiply(op.a, op.b); break;
-        case op_kind::divide: out.extended = numeric::divide(op.a, op.b); break;
-        case op_kind::to_double: out.real = numeric::to_double(op.a); break;
+        case op_kind::from_double:
+            out.extended = numeric::from_double(op.real);
+            break;
+        case op_kind::from_int:
+            out.extended = numeric::from_int(op.integer);
+            break;
+        case op_kind::add:
+            out.extended = numeric::add(op.a, op.b);
+            break;
+        case op_kind::subtract:
+            out.extended = numeric::subtract(op.a, op.b);
+            break;
+        case op_kind::multiply:
+            out.extended = numeric::multiply(op.a, op.b);
+            break;
+        case op_kind::divide:
+            out.extended = numeric::divide(op.a, op.b);
+            break;
+        case op_kind::to_double:
+            out.real = numeric::to_double(op.a);
+            break;
         case op_kind::parse_decimal: {
             numeric::decimal_result result = numeric::parse_decimal(op.text);
             out.extended = result.extended;
@@ -77,39 +99,47 @@ outcome decimal_outcome(numeric::ext80 extended, double rounded) {
 
 bool same_outcome(const operation& op, const outcome& expected, const outcome& actual) {
     switch (op.kind) {
-        case op_kind::to_double: return same_result(expected.real, actual.real);
+        case op_kind::to_double:
+            return same_result(expected.real, actual.real);
         case op_kind::parse_decimal:
             return expected.status == actual.status &&
                    same_result(expected.extended, actual.extended) &&
                    (expected.status == numeric::conversion_status::out_of_range ||
                     same_result(expected.real, actual.real));
-        default: return same_result(expected.extended, actual.extended);
+        default:
+            return same_result(expected.extended, actual.extended);
     }
 }
 
 std::string describe(const operation& op) {
     std::string text = kind_name(op.kind);
     switch (op.kind) {
-        case op_kind::from_double: return text + " " + hex(op.real);
-        case op_kind::from_int: return text + " " + std::to_string(op.integer);
-        case op_kind::to_double: return text + " " + hex(op.a);
+        case op_kind::from_double:
+            return text + " " + hex(op.real);
+        case op_kind::from_int:
+            return text + " " + std::to_string(op.integer);
+        case op_kind::to_double:
+            return text + " " + hex(op.a);
         case op_kind::parse_decimal:
             return text + " " + quoted(op.text) + " (reads " + reference_decimal_text(op.text) +
                    ")";
-        default: return text + " " + hex(op.a) + " " + hex(op.b);
+        default:
+            return text + " " + hex(op.a) + " " + hex(op.b);
     }
 }
 
 std::string describe(const operation& op, const outcome& result) {
     std::string text = describe(op) + " -> ";
     switch (op.kind) {
-        case op_kind::to_double: return text + hex(result.real);
+        case op_kind::to_double:
+            return text + hex(result.real);
         case op_kind::parse_decimal:
             if (result.status == numeric::conversion_status::out_of_range) {
                 return text + "out_of_range " + hex(result.extended);
             }
             return text + hex(result.real) + " " + hex(result.extended);
-        default: return text + hex(result.extended);
+        default:
+            return text + hex(result.extended);
     }
 }
 

@@ -28,11 +28,11 @@ enum class op_kind {
 
 struct operation {
     op_kind kind = op_kind::add;
-    numeric::ext80 a;    // add..divide, to_double
-    numeric::ext80 b;    // add..divide
-    double real = 0.0;   // from_double
+    numeric::ext80 a;          // add..divide, to_double
+    numeric::ext80 b;          // add..divide
+    double real = 0.0;         // from_double
     std::int32_t integer = 0;  // from_int
-    std::string text;    // parse_decimal
+    std::string text;          // parse_decimal
 };
 
 struct outcome {
@@ -43,7 +43,7 @@ struct outcome {
 
 // A reference evaluates operations independently of the module.
 class oracle {
-public:
+  public:
     virtual ~oracle() = default;
     virtual const char* name() const = 0;
     virtual outcome evaluate(const operation& op) = 0;
@@ -79,7 +79,7 @@ std::string describe(const operation& op, const outcome& result);
 // a chain build on (the reference's result, so the cases never depend on
 // the module under test).
 class case_sink {
-public:
+  public:
     virtual ~case_sink() = default;
     virtual outcome take(const operation& op) = 0;
 };

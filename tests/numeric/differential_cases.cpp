@@ -20,7 +20,7 @@ constexpr std::uint64_t top_bit = std::uint64_t{1} << 63;
 constexpr int ext_bias = 16383;
 
 class random_source {
-public:
+  public:
     explicit random_source(std::uint64_t seed) : engine_(seed) {}
 
     std::uint64_t bits() { return engine_(); }
@@ -29,7 +29,7 @@ public:
     int between(int low, int high) { return low + static_cast<int>(below(high - low + 1)); }
     bool percent(unsigned chance) { return below(100) < chance; }
 
-private:
+  private:
     std::mt19937_64 engine_;
 };
 
@@ -38,7 +38,8 @@ private:
 std::uint64_t pattern_bits(random_source& random) {
     switch (random.below(6)) {
         case 0:
-        case 1: return random.bits();
+        case 1:
+            return random.bits();
         case 2: {
             std::uint64_t value = 0;
             int position = 64;
@@ -114,7 +115,9 @@ ext80 ext_of_double(double value) {
     return make(negative, biased - 1023 + ext_bias, (fraction | (std::uint64_t{1} << 52)) << 11);
 }
 
-double random_double(random_source& random) { return double_from_bits(random.bits()); }
+double random_double(random_source& random) {
+    return double_from_bits(random.bits());
+}
 
 const ext80 special_values[] = {
     make(false, 0, 0),
@@ -129,7 +132,7 @@ const ext80 special_values[] = {
     make(false, 1, top_bit),                  // smallest normal
     make(false, 0x7FFE, ~std::uint64_t{0}),   // largest finite
     make(true, 0x7FFE, top_bit),
-    make(false, ext_bias, top_bit),  // 1
+    make(false, ext_bias, top_bit),                         // 1
     make(false, ext_bias + 1023, ~std::uint64_t{0} << 11),  // largest double
     make(false, ext_bias - 1022, top_bit),                  // smallest normal double
     make(false, ext_bias - 1074, top_bit),                  // smallest subnormal double
@@ -145,10 +148,12 @@ ext80 random_special(random_source& random) {
 ext80 random_ext(random_source& random) {
     bool negative = random.percent(50);
     switch (random.below(10)) {
-        case 0: return random_special(random);
+        case 0:
+            return random_special(random);
         case 1:
         case 2:
-        case 3: return ext_of_double(random_double(random));
+        case 3:
+            return ext_of_double(random_double(random));
         case 4: {
             int shift = random.between(1, 63);
             std::uint64_t significand = pattern_bits(random) >> shift;
@@ -166,7 +171,9 @@ ext80 random_ext(random_source& random) {
     }
 }
 
-int biased_exponent(ext80 value) { return value.sign_exponent & 0x7FFF; }
+int biased_exponent(ext80 value) {
+    return value.sign_exponent & 0x7FFF;
+}
 
 ext80 random_normal(random_source& random, int low, int high) {
     bool negative = random.percent(50);
@@ -184,7 +191,7 @@ void multiply_wide(std::uint64_t x, std::uint64_t y, std::uint64_t& high, std::u
 }
 
 class generator {
-public:
+  public:
     generator(std::uint64_t seed, case_sink& sink) : random_(seed), sink_(sink) {}
 
     void run() {
@@ -198,7 +205,7 @@ public:
         decimal_texts_at_the_extended_limits();
     }
 
-private:
+  private:
     outcome take(const operation& op) { return sink_.take(op); }
 
     ext80 binary(op_kind kind, ext80 a, ext80 b) {
@@ -277,12 +284,23 @@ private:
                 std::uint64_t half = std::uint64_t{1} << (dropped - 1);
                 std::uint64_t low = significand & low_mask;
                 switch (random_.below(6)) {
-                    case 0: low = half; break;
-                    case 1: low = half - 1; break;
-                    case 2: low = half + 1; break;
-                    case 3: low = 0; break;
-                    case 4: low = low_mask; break;
-                    default: break;
+                    case 0:
+                        low = half;
+                        break;
+                    case 1:
+                        low = half - 1;
+                        break;
+                    case 2:
+                        low = half + 1;
+                        break;
+                    case 3:
+                        low = 0;
+                        break;
+                    case 4:
+                        low = low_mask;
+                        break;
+                    default:
+                        break;
                 }
                 significand = (significand & ~low_mask) | low;
             } else if (dropped == 64 && random_.percent(50)) {
@@ -338,8 +356,10 @@ private:
             int target = -16382 - random_.between(0, 70);  // unbiased exponent of the result
             int a_exponent = random_.between(-8000, 8000);
             int b_exponent = divide ? a_exponent - target : target - a_exponent;
-            std::uint64_t a_bits = random_.percent(50) ? sparse_bits(random_) : pattern_bits(random_);
-            std::uint64_t b_bits = random_.percent(50) ? sparse_bits(random_) : pattern_bits(random_);
+            std::uint64_t a_bits =
+                random_.percent(50) ? sparse_bits(random_) : pattern_bits(random_);
+            std::uint64_t b_bits =
+                random_.percent(50) ? sparse_bits(random_) : pattern_bits(random_);
             bool a_negative = random_.percent(50);
             bool b_negative = random_.percent(50);
             ext80 a = make(a_negative, a_exponent + ext_bias, top_bit | a_bits);
@@ -370,14 +390,20 @@ private:
                                           : random_normal(random_, 1, 100);
             ext80 b;
             switch (random_.below(4)) {
-                case 0: b = random_normal(random_, 0x7FFE - 100, 0x7FFE); break;
-                case 1: b = random_normal(random_, 1, 100); break;
+                case 0:
+                    b = random_normal(random_, 0x7FFE - 100, 0x7FFE);
+                    break;
+                case 1:
+                    b = random_normal(random_, 1, 100);
+                    break;
                 case 2: {
                     bool negative = random_.percent(50);
                     b = make(negative, 0, (pattern_bits(random_) >> 1) | 1);
                     break;
                 }
-                default: b = random_normal(random_, ext_bias - 100, ext_bias + 100); break;
+                default:
+                    b = random_normal(random_, ext_bias - 100, ext_bias + 100);
+                    break;
             }
             all_four(a, b);
             all_four(b, a);
@@ -437,14 +463,14 @@ private:
             std::uint64_t h_fraction = (random_.bits() >> shift) & ((std::uint64_t{1} << 52) - 1);
             bool negative = random_.percent(50);
             std::uint64_t sign = negative ? top_bit : 0;
-            double d = double_from_bits(sign | (static_cast<std::uint64_t>(d_exponent) << 52) | d_fraction);
+            double d = double_from_bits(sign | (static_cast<std::uint64_t>(d_exponent) << 52) |
+                                        d_fraction);
             double h = double_from_bits(sign | (static_cast<std::uint64_t>(d_exponent - 53) << 52) |
                                         h_fraction);
             ext80 a = ext_of_double(d);
             ext80 b = ext_of_double(h);
-            ext80 sum = random_.percent(50)
-                            ? binary(op_kind::add, a, b)
-                            : binary(op_kind::subtract, a, ext_of_double(-h));
+            ext80 sum = random_.percent(50) ? binary(op_kind::add, a, b)
+                                            : binary(op_kind::subtract, a, ext_of_double(-h));
             to_double(sum);
         }
     }
@@ -527,8 +553,8 @@ private:
         const ext80 full_turn = from_double(360.0);
         for (int i = 0; i < 20000; ++i) {
             double length = random_length();
-            std::int32_t pieces = random_.percent(90) ? random_.between(2, 200)
-                                                      : random_.between(-32768, 32767);
+            std::int32_t pieces =
+                random_.percent(90) ? random_.between(2, 200) : random_.between(-32768, 32767);
             double twists = random_twists();
             ext80 length_ext = from_double(length);
             double y_step = to_double(binary(op_kind::divide, length_ext, from_int(pieces - 1)));
@@ -561,19 +587,27 @@ private:
 
     double random_length() {
         switch (random_.below(4)) {
-            case 0: return static_cast<double>(random_.between(1, 100000)) / 1000.0;
-            case 1: return static_cast<double>(random_.between(1, 100));
-            case 2: return double_from_bits(random_.bits() & 0x7FEFFFFFFFFFFFFF);
-            default: return -static_cast<double>(random_.between(1, 1000)) / 10.0;
+            case 0:
+                return static_cast<double>(random_.between(1, 100000)) / 1000.0;
+            case 1:
+                return static_cast<double>(random_.between(1, 100));
+            case 2:
+                return double_from_bits(random_.bits() & 0x7FEFFFFFFFFFFFFF);
+            default:
+                return -static_cast<double>(random_.between(1, 1000)) / 10.0;
         }
     }
 
     double random_twists() {
         switch (random_.below(4)) {
-            case 0: return static_cast<double>(random_.between(-1000, 1000)) / 8.0;
-            case 1: return double_from_bits(random_.bits() & 0x7FEFFFFFFFFFFFFF);
-            case 2: return 1.0e305 * static_cast<double>(random_.between(1, 1797));  // x 360 > DBL_MAX
-            default: return static_cast<double>(random_.between(1, 1000)) / 100.0;
+            case 0:
+                return static_cast<double>(random_.between(-1000, 1000)) / 8.0;
+            case 1:
+                return double_from_bits(random_.bits() & 0x7FEFFFFFFFFFFFFF);
+            case 2:
+                return 1.0e305 * static_cast<double>(random_.between(1, 1797));  // x 360 > DBL_MAX
+            default:
+                return static_cast<double>(random_.between(1, 1000)) / 100.0;
         }
     }
 
@@ -590,8 +624,8 @@ private:
     // mantissas, the four exponent letters with or without digits, huge
     // exponents, and text after the number.
     void decimal_texts() {
-        static const char* const prefixes[] = {"", "", "", " ", "\t", "  \t", "\r\n ", "\n",
-                                               "\f", "\v", "x", "-", "+-", "- "};
+        static const char* const prefixes[] = {"",   "",   "",   " ", "\t", "  \t", "\r\n ",
+                                               "\n", "\f", "\v", "x", "-",  "+-",   "- "};
         static const char* const letters = "eEdDeExf";
         static const char* const suffixes[] = {"", "", "", " 12", "abc", ".5", "e3", "\r", "-"};
         for (int i = 0; i < 40000; ++i) {
@@ -621,7 +655,8 @@ private:
                 if (random_.percent(20)) {
                     text += std::string(random_.between(1, 30), '0');
                 }
-                int exponent_digits = random_.percent(5) ? random_.between(10, 30) : random_.between(0, 3);
+                int exponent_digits =
+                    random_.percent(5) ? random_.between(10, 30) : random_.between(0, 3);
                 text += random_digits(exponent_digits);
             }
             text += suffixes[random_.below(sizeof suffixes / sizeof suffixes[0])];
@@ -639,8 +674,9 @@ private:
             std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
             int biased = static_cast<int>(bits >> 52);
             decimal_expansion midpoint =
-                biased == 0 ? expand_binary(fraction, -1074, true)
-                            : expand_binary(fraction | (std::uint64_t{1} << 52), biased - 1075, true);
+                biased == 0
+                    ? expand_binary(fraction, -1074, true)
+                    : expand_binary(fraction | (std::uint64_t{1} << 52), biased - 1075, true);
             texts_around(midpoint, 6);
             if (i % 3 == 0) {
                 // Extended neighbours of the double halfway point, and their
@@ -670,9 +706,15 @@ private:
         for (int i = 0; i < 1500; ++i) {  // slow to read: big powers of five
             int point;
             switch (random_.below(3)) {
-                case 0: point = random_.between(4928, 4936); break;
-                case 1: point = random_.between(-4935, -4928); break;
-                default: point = random_.between(-4975, -4945); break;
+                case 0:
+                    point = random_.between(4928, 4936);
+                    break;
+                case 1:
+                    point = random_.between(-4935, -4928);
+                    break;
+                default:
+                    point = random_.between(-4975, -4945);
+                    break;
             }
             std::string digits = std::to_string(random_.between(1, 9));
             digits += random_digits(random_.between(0, 29));
@@ -692,13 +734,19 @@ private:
 
     double halfway_base() {
         switch (random_.below(12)) {
-            case 0: return 1.7976931348623157e308;  // halfway to overflow
-            case 1: return 0.0;                     // halfway to the smallest subnormal
-            case 2: return double_from_bits(random_.between(1, 1000));
-            case 3: return double_from_bits(0x0010000000000000 - random_.between(0, 1000));
-            case 4: return double_from_bits(0x7FEFFFFFFFFFFFFF - random_.between(0, 1000));
+            case 0:
+                return 1.7976931348623157e308;  // halfway to overflow
+            case 1:
+                return 0.0;  // halfway to the smallest subnormal
+            case 2:
+                return double_from_bits(random_.between(1, 1000));
+            case 3:
+                return double_from_bits(0x0010000000000000 - random_.between(0, 1000));
+            case 4:
+                return double_from_bits(0x7FEFFFFFFFFFFFFF - random_.between(0, 1000));
             case 5:
-            case 6: return double_from_bits(random_.bits() % 0x7FF0000000000000);
+            case 6:
+                return double_from_bits(random_.bits() % 0x7FF0000000000000);
             default: {
                 // Ordinary magnitudes, where answers are typed.
                 auto exponent = static_cast<std::uint64_t>(random_.between(1023 - 40, 1023 + 60));
@@ -715,7 +763,8 @@ private:
             std::string digits = exact.digits;
             int point = exact.point;
             switch (random_.below(6)) {
-                case 0: break;
+                case 0:
+                    break;
                 case 1: {
                     static const int lengths[] = {17, 19, 21, 23, 24, 25, 26, 27, 30, 40};
                     digits = digits.substr(0, lengths[random_.below(10)]);
@@ -759,14 +808,17 @@ private:
             case 0:
                 return text + digits.substr(0, 1) + "." + digits.substr(1) + letter +
                        std::to_string(point - 1);
-            case 1: return text + "." + digits + letter + std::to_string(point);
-            case 2: return text + digits + letter + std::to_string(point - length);
+            case 1:
+                return text + "." + digits + letter + std::to_string(point);
+            case 2:
+                return text + digits + letter + std::to_string(point - length);
             default:
                 if (point <= 0 && point > -40) {
                     return text + "0." + std::string(-point, '0') + digits;
                 }
                 if (point > 0 && point < 60) {
-                    std::string padded = digits + std::string(point > length ? point - length : 0, '0');
+                    std::string padded =
+                        digits + std::string(point > length ? point - length : 0, '0');
                     return text + padded.substr(0, point) + "." + padded.substr(point);
                 }
                 return text + digits.substr(0, 1) + "." + digits.substr(1) + "e" +
@@ -780,6 +832,8 @@ private:
 
 }  // namespace
 
-void generate_cases(std::uint64_t seed, case_sink& sink) { generator(seed, sink).run(); }
+void generate_cases(std::uint64_t seed, case_sink& sink) {
+    generator(seed, sink).run();
+}
 
 }  // namespace numeric_test

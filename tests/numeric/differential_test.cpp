@@ -6,6 +6,8 @@
 // every case, and that another platform generated the very same cases.
 //
 // KORVELAN_NUMERIC_SEED=<number> runs other cases than the fixed default.
+#include "differential.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,7 +17,6 @@
 #include <map>
 #include <vector>
 
-#include "differential.h"
 #include "test_support.h"
 
 namespace {
@@ -30,7 +31,7 @@ std::uint64_t differential_seed() {
 }
 
 class checking_sink : public case_sink {
-public:
+  public:
     explicit checking_sink(oracle& reference) : reference_(reference) {}
 
     outcome take(const operation& op) override {
@@ -59,7 +60,7 @@ public:
         return text;
     }
 
-private:
+  private:
     // FNV-1a over the operation and the reference's result; NaN by class.
     void mix(std::uint64_t value) {
         for (int i = 0; i < 8; ++i) {
@@ -70,13 +71,19 @@ private:
         mix(std::uint64_t{is_nan(value) ? std::uint16_t{0x7FFF} : value.sign_exponent});
         mix(is_nan(value) ? std::uint64_t{0} : value.significand);
     }
-    void mix(double value) { mix(std::isnan(value) ? std::uint64_t{0x7FF8000000000000} : bits_of(value)); }
+    void mix(double value) {
+        mix(std::isnan(value) ? std::uint64_t{0x7FF8000000000000} : bits_of(value));
+    }
 
     void add_to_digest(const operation& op, const outcome& expected) {
         mix(static_cast<std::uint64_t>(op.kind));
         switch (op.kind) {
-            case op_kind::from_double: mix(op.real); break;
-            case op_kind::from_int: mix(static_cast<std::uint64_t>(op.integer)); break;
+            case op_kind::from_double:
+                mix(op.real);
+                break;
+            case op_kind::from_int:
+                mix(static_cast<std::uint64_t>(op.integer));
+                break;
             case op_kind::parse_decimal:
                 for (unsigned char c : op.text) {
                     mix(std::uint64_t{c});
@@ -88,7 +95,9 @@ private:
                 break;
         }
         switch (op.kind) {
-            case op_kind::to_double: mix(expected.real); break;
+            case op_kind::to_double:
+                mix(expected.real);
+                break;
             case op_kind::parse_decimal:
                 mix(static_cast<std::uint64_t>(expected.status));
                 mix(expected.extended);
@@ -96,7 +105,9 @@ private:
                     mix(expected.real);
                 }
                 break;
-            default: mix(expected.extended); break;
+            default:
+                mix(expected.extended);
+                break;
         }
     }
 
@@ -118,8 +129,8 @@ void run_differential(oracle& reference) {
     auto start = std::chrono::steady_clock::now();
     generate_cases(seed, sink);
     auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
-    std::cout << "[ compared ] " << sink.cases() << " cases against " << reference.name()
-              << " in " << elapsed.count() << " s (seed 0x" << std::hex << seed << ", digest 0x"
+    std::cout << "[ compared ] " << sink.cases() << " cases against " << reference.name() << " in "
+              << elapsed.count() << " s (seed 0x" << std::hex << seed << ", digest 0x"
               << sink.digest() << std::dec << ")" << std::endl;
     ::testing::Test::RecordProperty("cases", static_cast<int>(sink.cases()));
     EXPECT_GE(sink.cases(), 1000000u);
@@ -152,14 +163,14 @@ void check_reference_itself(oracle& reference) {
     cases.push_back({binary(op_kind::add, one, ext(0x3FC0, 0xC000000000000000)),
                      {ext(0x3FFF, 0x8000000000000002)}});
     // 20 / 49 to 64 bits.
-    cases.push_back({binary(op_kind::divide, ext(0x4003, 0xA000000000000000),
-                            ext(0x4004, 0xC400000000000000)),
-                     {ext(0x3FFD, 0xD0FAC687D6343EB2)}});
+    cases.push_back(
+        {binary(op_kind::divide, ext(0x4003, 0xA000000000000000), ext(0x4004, 0xC400000000000000)),
+         {ext(0x3FFD, 0xD0FAC687D6343EB2)}});
     // Half of the smallest extended subnormal ties to zero; a little more does not.
-    cases.push_back({binary(op_kind::multiply, ext(0x0000, 1), ext(0x3FFE, 0x8000000000000000)),
-                     {ext(0, 0)}});
-    cases.push_back({binary(op_kind::multiply, ext(0x0000, 1), ext(0x3FFE, 0x8000000000000001)),
-                     {ext(0, 1)}});
+    cases.push_back(
+        {binary(op_kind::multiply, ext(0x0000, 1), ext(0x3FFE, 0x8000000000000000)), {ext(0, 0)}});
+    cases.push_back(
+        {binary(op_kind::multiply, ext(0x0000, 1), ext(0x3FFE, 0x8000000000000001)), {ext(0, 1)}});
     // Beyond the largest extended value.
     cases.push_back({binary(op_kind::multiply, ext(0x7FFE, 0x8000000000000000),
                             ext(0x4000, 0x8000000000000000)),

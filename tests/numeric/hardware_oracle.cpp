@@ -42,7 +42,7 @@ numeric::ext80 store(long double value) {
 }
 
 class x87_oracle : public oracle {
-public:
+  public:
     const char* name() const override { return "x87 long double"; }
 
     outcome evaluate(const operation& op) override {
@@ -58,10 +58,18 @@ public:
                 out.extended = store(value);
                 break;
             }
-            case op_kind::add: out.extended = store(a(op) + b(op)); break;
-            case op_kind::subtract: out.extended = store(a(op) - b(op)); break;
-            case op_kind::multiply: out.extended = store(a(op) * b(op)); break;
-            case op_kind::divide: out.extended = store(a(op) / b(op)); break;
+            case op_kind::add:
+                out.extended = store(a(op) + b(op));
+                break;
+            case op_kind::subtract:
+                out.extended = store(a(op) - b(op));
+                break;
+            case op_kind::multiply:
+                out.extended = store(a(op) * b(op));
+                break;
+            case op_kind::divide:
+                out.extended = store(a(op) / b(op));
+                break;
             case op_kind::to_double: {
                 volatile double rounded = static_cast<double>(a(op));
                 out.real = rounded;
@@ -80,7 +88,7 @@ public:
         return out;
     }
 
-private:
+  private:
     static long double a(const operation& op) {
         volatile long double value = load(op.a);
         return value;
@@ -93,8 +101,12 @@ private:
 
 }  // namespace
 
-std::unique_ptr<oracle> make_hardware_oracle() { return std::make_unique<x87_oracle>(); }
-const char* hardware_oracle_missing() { return ""; }
+std::unique_ptr<oracle> make_hardware_oracle() {
+    return std::make_unique<x87_oracle>();
+}
+const char* hardware_oracle_missing() {
+    return "";
+}
 
 std::string x87_control_problem() {
     unsigned short control = 0;
@@ -110,11 +122,15 @@ std::string x87_control_problem() {
 
 #else
 
-std::unique_ptr<oracle> make_hardware_oracle() { return nullptr; }
+std::unique_ptr<oracle> make_hardware_oracle() {
+    return nullptr;
+}
 const char* hardware_oracle_missing() {
     return "no x87 reference here: long double is not the 80-bit extended format of x86-64";
 }
-std::string x87_control_problem() { return ""; }
+std::string x87_control_problem() {
+    return "";
+}
 
 #endif
 

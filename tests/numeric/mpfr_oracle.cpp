@@ -24,7 +24,7 @@ constexpr mpfr_exp_t ext_emin = -16444;
 constexpr int ext_bias = 16383;
 
 class mpfr_oracle : public oracle {
-public:
+  public:
     mpfr_oracle() : saved_emin_(mpfr_get_emin()), saved_emax_(mpfr_get_emax()) {
         mpfr_set_emin(ext_emin);
         mpfr_set_emax(ext_emax);
@@ -85,7 +85,7 @@ public:
         return out;
     }
 
-private:
+  private:
     void load_operands(const operation& op) {
         load(x_, op.a);
         load(y_, op.b);
@@ -138,8 +138,7 @@ private:
         mpfr_mul_2si(scaled_, value, scale, MPFR_RNDN);
         mpfr_abs(scaled_, scaled_, MPFR_RNDN);
         std::uint64_t significand = mpfr_get_uj(scaled_, MPFR_RNDN);
-        return make_ext(static_cast<std::uint16_t>(sign | (biased >= 1 ? biased : 0)),
-                        significand);
+        return make_ext(static_cast<std::uint16_t>(sign | (biased >= 1 ? biased : 0)), significand);
     }
 
     mpfr_exp_t saved_emin_;
@@ -149,12 +148,18 @@ private:
 
 }  // namespace
 
-std::unique_ptr<oracle> make_mpfr_oracle() { return std::make_unique<mpfr_oracle>(); }
-const char* mpfr_oracle_missing() { return ""; }
+std::unique_ptr<oracle> make_mpfr_oracle() {
+    return std::make_unique<mpfr_oracle>();
+}
+const char* mpfr_oracle_missing() {
+    return "";
+}
 
 #else
 
-std::unique_ptr<oracle> make_mpfr_oracle() { return nullptr; }
+std::unique_ptr<oracle> make_mpfr_oracle() {
+    return nullptr;
+}
 const char* mpfr_oracle_missing() {
     return "GNU MPFR was not found when this build was configured (Debian: libmpfr-dev)";
 }

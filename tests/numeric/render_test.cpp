@@ -24,7 +24,9 @@ struct render_case {
     std::string expected;
 };
 
-std::string zeros(std::size_t count) { return std::string(count, '0'); }
+std::string zeros(std::size_t count) {
+    return std::string(count, '0');
+}
 
 TEST(render_fixed, rounds_sixteen_digits_then_half_up) {
     const std::vector<render_case> cases = {
@@ -89,11 +91,11 @@ TEST(render_fixed, signs_of_negative_values_and_zeros) {
 
 TEST(render_fixed, scale_of_the_piece_shape_divides_in_extended) {
     // The length / 4 of the quadric declaration: 2.5 gives 0.625, shown 0.63.
-    double scale = numeric::to_double(
-        numeric::divide(numeric::from_double(2.5), numeric::from_double(4.0)));
+    double scale =
+        numeric::to_double(numeric::divide(numeric::from_double(2.5), numeric::from_double(4.0)));
     EXPECT_EQ(numeric::render_fixed(scale, 2), "0.63");
-    double negative = numeric::to_double(
-        numeric::divide(numeric::from_double(-10.0), numeric::from_double(4.0)));
+    double negative =
+        numeric::to_double(numeric::divide(numeric::from_double(-10.0), numeric::from_double(4.0)));
     EXPECT_EQ(numeric::render_fixed(negative, 2), "-2.50");
 }
 

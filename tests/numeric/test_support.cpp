@@ -11,7 +11,7 @@ namespace {
 // A non-negative integer in base 10^9 limbs, least significant first: just
 // enough to expand m x 2^e exactly into decimal digits.
 class big_decimal {
-public:
+  public:
     explicit big_decimal(std::uint64_t value) {
         while (value != 0) {
             limbs_.push_back(static_cast<std::uint32_t>(value % base));
@@ -76,12 +76,14 @@ public:
         return text;
     }
 
-private:
+  private:
     static constexpr std::uint64_t base = 1000000000;
     std::vector<std::uint32_t> limbs_;
 };
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Adds one unit in the last place of a decimal digit string; returns true
 // when the carry ran out of the first digit (the string is then all zeros).
