@@ -5,9 +5,9 @@
 //
 // usage: e2e_tests [gtest options] [EMULATOR ARGS...] KORVELAN
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -30,10 +30,7 @@
 #include <string_view>
 #include <vector>
 
-#ifdef __linux__
-#include <sched.h>
-#include <sys/mount.h>
-#endif
+extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -161,20 +158,52 @@ struct outcome {
     std::string console;
 };
 
-// Runs in the child before korvelan starts; false when the case cannot be
-// prepared on this machine.
-using child_setup = std::function<bool()>;
+// A command put in front of korvelan's to prepare a case (another user, a
+// mount namespace); empty for most.
+using wrapper = std::vector<std::string>;
 
-std::vector<char*> command_line(const std::vector<std::string>& extra_args,
-                                std::vector<std::string>& storage) {
-    storage = korvelan_command;
-    storage.insert(storage.end(), extra_args.begin(), extra_args.end());
+// Starts `wrapped` + korvelan's command + `extra` in `folder`, with the given
+// descriptors as its standard input and output (and error, for a terminal).
+// posix_spawn rather than fork: a forked child of a test that itself runs
+// under user-mode qemu never gets to its exec. Returns 0 or the error.
+int spawn_korvelan(pid_t& pid, const fs::path& folder, const wrapper& wrapped,
+                   const std::vector<std::string>& extra, int input, int output,
+                   const char* terminal = nullptr) {
+    std::vector<std::string> storage = wrapped;
+    storage.insert(storage.end(), korvelan_command.begin(), korvelan_command.end());
+    storage.insert(storage.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (std::string& arg : storage) {
         argv.push_back(arg.data());
     }
     argv.push_back(nullptr);
-    return argv;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t default_signals;
+    sigemptyset(&default_signals);
+    sigaddset(&default_signals, SIGPIPE);  // the test ignores it, the program must not
+    posix_spawnattr_setsigdefault(&attributes, &default_signals);
+    short flags = POSIX_SPAWN_SETSIGDEF;
+    if (terminal != nullptr) {
+        // A session of its own, whose first terminal opened becomes its
+        // controlling terminal.
+        flags |= POSIX_SPAWN_SETSID;
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, terminal, O_RDWR, 0);
+        posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO);
+    } else {
+        posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+    }
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawnattr_setflags(&attributes, flags);
+    const int error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return error;
 }
 
 void record_exit(int wait_status, outcome& result) {
@@ -191,33 +220,20 @@ void record_exit(int wait_status, outcome& result) {
 class korvelan_process {
   public:
     explicit korvelan_process(const fs::path& folder, const std::vector<std::string>& extra = {},
-                              const child_setup& setup = nullptr) {
+                              const wrapper& wrapped = {}) {
         int input[2];
         int output[2];
-        if (pipe(input) != 0 || pipe(output) != 0) {
+        if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) {
             throw std::runtime_error("pipe");
         }
-        std::vector<std::string> storage;
-        std::vector<char*> argv = command_line(extra, storage);
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(input[0], STDIN_FILENO);
-            dup2(output[1], STDOUT_FILENO);
-            close(input[0]);
-            close(input[1]);
-            close(output[0]);
-            close(output[1]);
-            std::signal(SIGPIPE, SIG_DFL);
-            if ((setup && !setup()) || chdir(folder.c_str()) != 0) {
-                _exit(setup_refused);
-            }
-            execvp(argv[0], argv.data());
-            _exit(127);
-        }
+        const int error = spawn_korvelan(pid_, folder, wrapped, extra, input[0], output[1]);
         close(input[0]);
         close(output[1]);
         input_ = input[1];
         output_ = output[0];
+        if (error != 0) {
+            throw std::runtime_error("cannot start korvelan: "s + std::strerror(error));
+        }
     }
     korvelan_process(const korvelan_process&) = delete;
     korvelan_process& operator=(const korvelan_process&) = delete;
@@ -305,9 +321,8 @@ class korvelan_process {
 
 // Runs korvelan in `folder` with `input` as its whole standard input.
 outcome run_korvelan(const fs::path& folder, std::string_view input,
-                     const std::vector<std::string>& extra = {},
-                     const child_setup& setup = nullptr) {
-    korvelan_process process(folder, extra, setup);
+                     const std::vector<std::string>& extra = {}, const wrapper& wrapped = {}) {
+    korvelan_process process(folder, extra, wrapped);
     process.send(input);
     process.close_input();
     EXPECT_TRUE(process.wait_for_end(patience_ms)) << "korvelan did not end; console so far:\n"
@@ -483,6 +498,9 @@ class Failures : public testing::TestWithParam<failure_case> {};
 // twist.pov keeps its text.
 TEST_P(Failures, ReportAndNoFile) {
     const failure_case& c = GetParam();
+    if (c.input.rfind("/dev/full", 0) == 0 && !fs::exists("/dev/full")) {
+        GTEST_SKIP() << "this system has no /dev/full";
+    }
     temp_folder folder;
     fs::create_directory(folder / "sub");
     write_file(folder / "twist.pov", "old\n");
@@ -534,14 +552,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<failure_case>& info) { return info.param.name; });
 
 // Permissions do not stop root, so as root the program runs as the user
-// nobody for these cases.
-constexpr uid_t unprivileged = 65534;
-
-bool drop_privileges() {
+// nobody for these cases (through setpriv of util-linux).
+wrapper unprivileged() {
     if (geteuid() != 0) {
-        return true;
+        return {};
     }
-    return setgroups(0, nullptr) == 0 && setgid(unprivileged) == 0 && setuid(unprivileged) == 0;
+    return {"sh", "-c",
+            "setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null || exit 121\n"
+            "exec setpriv --reuid=65534 --regid=65534 --clear-groups -- \"$@\"",
+            "sh"};
 }
 
 TEST(Permissions, ReadOnlyFolderAndFile) {
@@ -556,11 +575,11 @@ TEST(Permissions, ReadOnlyFolderAndFile) {
     fs::permissions(folder / "locked.pov",
                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     for (const std::string file_name : {"ro/x.pov", "locked.pov"}) {
-        const outcome run = run_korvelan(folder.path(), file_name + "\n", {}, drop_privileges);
+        const outcome run = run_korvelan(folder.path(), file_name + "\n", {}, unprivileged());
         if (run.status == setup_refused) {
-            GTEST_SKIP() << "cannot run korvelan as an unprivileged user here";
+            GTEST_SKIP() << "running as root, and cannot run korvelan as an unprivileged user here";
         }
-        if (run.status == 127) {
+        if (run.status == 126 || run.status == 127) {
             GTEST_SKIP() << "the unprivileged user cannot start korvelan from this build folder";
         }
         EXPECT_EQ(run.status, 1) << file_name;
@@ -572,33 +591,27 @@ TEST(Permissions, ReadOnlyFolderAndFile) {
 }
 
 // A small tmpfs, nearly full: the file's writes fail with no space left.
-// Only where the test may mount one, in a mount namespace of the child's own.
+// Only where the test may mount one, in a mount namespace of the program's
+// own (util-linux unshare), so nothing stays mounted.
 TEST(Permissions, FullFileSystem) {
-#ifdef __linux__
     temp_folder folder;
     fs::create_directory(folder / "full");
-    const std::string mount_point = (folder / "full").string();
-    const child_setup fill = [&mount_point] {
-        if (unshare(CLONE_NEWNS) != 0 ||
-            mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=16k") != 0) {
-            return false;
-        }
-        // Three of its four pages taken: the default file needs two.
-        const int filler = open((mount_point + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
-        static char page[3 * 4096];
-        return filler >= 0 && write(filler, page, sizeof page) == sizeof page && close(filler) == 0;
-    };
-    const outcome run = run_korvelan(folder.path(), "full/twist.pov\n", {}, fill);
+    // Three of its four pages taken: the default file needs two.
+    const wrapper full_disk = {
+        "sh", "-c",
+        "unshare --mount --propagation private true 2>/dev/null || exit 121\n"
+        "exec unshare --mount --propagation private sh -c '"
+        "mount -t tmpfs -o size=16k tmpfs full 2>/dev/null || exit 121\n"
+        "head -c 12288 /dev/zero > full/filler || exit 121\n"
+        "exec \"$@\"' sh \"$@\"",
+        "sh"};
+    const outcome run = run_korvelan(folder.path(), "full/twist.pov\n", {}, full_disk);
     if (run.status == setup_refused) {
         GTEST_SKIP() << "this machine does not let the test mount a small tmpfs";
     }
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.console, banner + prompts_up_to(6) + creating("full/twist.pov") +
                                error_report("Writing string to file."));
-#else
-    GTEST_SKIP() << "mounting a small tmpfs is done on Linux only";
-#endif
 }
 
 // --- the key wait with standard input not a terminal -------------------------
@@ -643,24 +656,11 @@ class terminal_session {
         if (terminal_ < 0 || tcgetattr(terminal_, &initial_settings) != 0) {
             throw std::runtime_error("cannot open the pseudo-terminal");
         }
-        std::vector<std::string> storage;
-        std::vector<char*> argv = command_line({}, storage);
-        pid_ = fork();
-        if (pid_ == 0) {
-            setsid();
-            const int own = open(terminal_name.c_str(), O_RDWR);
-            if (own < 0 || ioctl(own, TIOCSCTTY, 0) != 0 || chdir(folder.c_str()) != 0) {
-                _exit(setup_refused);
-            }
-            dup2(own, STDIN_FILENO);
-            dup2(own, STDOUT_FILENO);
-            dup2(own, STDERR_FILENO);
-            close(own);
-            close(master_);
-            close(terminal_);
-            std::signal(SIGPIPE, SIG_DFL);
-            execvp(argv[0], argv.data());
-            _exit(127);
+        fcntl(master_, F_SETFD, FD_CLOEXEC);
+        fcntl(terminal_, F_SETFD, FD_CLOEXEC);
+        const int error = spawn_korvelan(pid_, folder, {}, {}, -1, -1, terminal_name.c_str());
+        if (error != 0) {
+            throw std::runtime_error("cannot start korvelan: "s + std::strerror(error));
         }
     }
     terminal_session(const terminal_session&) = delete;
