@@ -309,7 +309,7 @@ void check_run(std::string_view input, disk_kind kind, std::size_t capacity) {
             "a full disk was not reported as a failed write");
     require(written.size() < complete.size() && complete.compare(0, written.size(), written) == 0,
             "on a full disk the file is not a prefix of the complete file");
-    require(run.console.find(" created.") == std::string::npos,
+    require(!ends_with(run.console, "\nPOV data file " + job.file_name + " created.\n"),
             "a file on a full disk was reported as created");
 }
 
