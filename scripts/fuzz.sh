@@ -34,9 +34,11 @@ for target in "${targets[@]}"; do
     for dir in "$root/tests/fuzz/corpus/$name" "$root/tests/fuzz/regressions/$name"; do
         [ -d "$dir" ] && seeds+=("$dir")
     done
+    options=()
+    [ -f "$root/tests/fuzz/$name.dict" ] && options+=(-dict="$root/tests/fuzz/$name.dict")
     # New inputs go to the scratch folder only; the checked-in ones are read.
     "$build/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 \
-        -rss_limit_mb=2048 -print_final_stats=1 \
+        -rss_limit_mb=2048 -print_final_stats=1 "${options[@]}" \
         -artifact_prefix="$build/artifacts/$target-" \
         "$work" "${seeds[@]}" > "$build/$target.log" 2>&1 &
     pids+=($!)
