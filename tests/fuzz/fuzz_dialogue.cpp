@@ -101,11 +101,13 @@ run_result run_on(std::string_view input, memory_disk& disk) {
     return result;
 }
 
+// The whole fuzz input, disk byte included, for the report of a broken invariant.
 std::string_view input_of_failure;
 
 [[noreturn]] void broken(const std::string& reason) {
-    std::fprintf(stderr, "input (%zu bytes): %s\nbroken: %s\n", input_of_failure.size(),
-                 vectors::escape_text(input_of_failure).c_str(), reason.c_str());
+    std::fprintf(stderr, "input (%zu bytes, the first one chooses the disk): %s\nbroken: %s\n",
+                 input_of_failure.size(), vectors::escape_text(input_of_failure).c_str(),
+                 reason.c_str());
     std::abort();
 }
 
@@ -299,8 +301,8 @@ void check_run(std::string_view input, disk_kind kind, std::size_t capacity) {
         require(ends_with(run.console, "...\n"), "output after the creation failed");
         return;
     }
-    const std::string complete = unlimited.bytes;
-    const std::string written = other.bytes;
+    const std::string& complete = unlimited.bytes;
+    const std::string& written = other.bytes;
     if (complete.size() <= capacity) {
         require(!run.failure && written == complete, "a file that fits was not written whole");
         return;
@@ -326,7 +328,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         capacity = static_cast<std::size_t>(data[0] >> 2) * 64 + 1;  // 1 .. 4033 bytes
         input = std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1);
     }
-    input_of_failure = input;
+    input_of_failure = std::string_view(reinterpret_cast<const char*>(data), size);
     check_run(input, kind, capacity);
     return 0;
 }
