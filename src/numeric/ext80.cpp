@@ -225,6 +225,16 @@ ext80 add_finite(const unpacked& a, const unpacked& b, bool subtract_magnitudes,
     return detail::round_pack(negative, exponent, hi, lo);
 }
 
+// Moves hi:lo one place left when its top bit is clear, as a product of two
+// significands or a quotient below 1 needs.
+void normalize_once(std::uint64_t& hi, std::uint64_t& lo, std::int64_t& exponent) {
+    if ((hi & top_bit) == 0) {
+        hi = (hi << 1) | (lo >> 63);
+        lo <<= 1;
+        --exponent;
+    }
+}
+
 }  // namespace
 
 ext80 from_double(double value) {
@@ -270,11 +280,8 @@ ext80 from_int(std::int32_t value) {
 ext80 add(ext80 a, ext80 b) {
     const unpacked x = unpack(a);
     const unpacked y = unpack(b);
-    if (x.k == kind::nan) {
-        return nan_of(a);
-    }
-    if (y.k == kind::nan) {
-        return nan_of(b);
+    if (x.k == kind::nan || y.k == kind::nan) {
+        return nan_of(x.k == kind::nan ? a : b);
     }
     if (x.k == kind::infinite || y.k == kind::infinite) {
         if (x.k == kind::infinite && y.k == kind::infinite && x.negative != y.negative) {
@@ -309,11 +316,8 @@ ext80 subtract(ext80 a, ext80 b) {
 ext80 multiply(ext80 a, ext80 b) {
     const unpacked x = unpack(a);
     const unpacked y = unpack(b);
-    if (x.k == kind::nan) {
-        return nan_of(a);
-    }
-    if (y.k == kind::nan) {
-        return nan_of(b);
+    if (x.k == kind::nan || y.k == kind::nan) {
+        return nan_of(x.k == kind::nan ? a : b);
     }
     const bool negative = x.negative != y.negative;
     if (x.k == kind::infinite || y.k == kind::infinite) {
@@ -329,22 +333,15 @@ ext80 multiply(ext80 a, ext80 b) {
     std::uint64_t lo;
     detail::multiply_64(x.significand, y.significand, hi, lo);
     std::int64_t exponent = x.exponent + y.exponent + 1;
-    if ((hi & top_bit) == 0) {  // product in [2^126, 2^127): one place left
-        hi = (hi << 1) | (lo >> 63);
-        lo <<= 1;
-        --exponent;
-    }
+    normalize_once(hi, lo, exponent);  // a product in [2^126, 2^127)
     return detail::round_pack(negative, exponent, hi, lo);
 }
 
 ext80 divide(ext80 a, ext80 b) {
     const unpacked x = unpack(a);
     const unpacked y = unpack(b);
-    if (x.k == kind::nan) {
-        return nan_of(a);
-    }
-    if (y.k == kind::nan) {
-        return nan_of(b);
+    if (x.k == kind::nan || y.k == kind::nan) {
+        return nan_of(x.k == kind::nan ? a : b);
     }
     const bool negative = x.negative != y.negative;
     if (x.k == kind::infinite) {
@@ -379,11 +376,7 @@ ext80 divide(ext80 a, ext80 b) {
         lo = (lo << 1) | (bit ? 1 : 0);
     }
     std::int64_t exponent = x.exponent - y.exponent;
-    if ((hi & top_bit) == 0) {  // quotient below 1: one place left
-        hi = (hi << 1) | (lo >> 63);
-        lo <<= 1;
-        --exponent;
-    }
+    normalize_once(hi, lo, exponent);  // a quotient below 1
     lo |= remainder != 0 ? 1 : 0;
     return detail::round_pack(negative, exponent, hi, lo);
 }

@@ -1,7 +1,7 @@
 // Exact numbers for korvelan: the 80-bit extended format in software, the
 // conversions of the dialogue's answers and the fixed-point rendering of the
 // scene file's numbers. Nothing here depends on the FPU state, the locale,
-// the width of `long double` or a compiler flag, so every platform produces
+// the compiler's own extended type or a compiler flag, so every platform produces
 // the same bits.
 #pragma once
 
