@@ -34,7 +34,8 @@ std::string too_long(const question& asked) {
            std::to_string(max_answer_length) + " characters: give a shorter one.";
 }
 
-// Shows the prompt and reads the answer; the refusal of a line that is too long.
+// Shows the prompt and reads the answer, stored as typed; the refusal of a
+// line that is too long.
 failure ask(line_reader& answers, std::ostream& console, const question& asked,
             std::string& answer) {
     say(console, asked.prompt);
@@ -42,11 +43,6 @@ failure ask(line_reader& answers, std::ostream& console, const question& asked,
         return too_long(asked);
     }
     return std::nullopt;
-}
-
-failure ask_text(line_reader& answers, std::ostream& console, const question& asked,
-                 std::string& stored) {
-    return ask(answers, console, asked, stored);
 }
 
 failure ask_decimal(line_reader& answers, std::ostream& console, const question& asked,
@@ -145,12 +141,12 @@ void show_banner(std::ostream& console) {
 }
 
 failure ask_parameters(line_reader& answers, std::ostream& console, twist::twist_job& job) {
-    failure refusal = ask_text(answers, console, file_question, job.file_name);
+    failure refusal = ask(answers, console, file_question, job.file_name);
     if (!refusal) {
-        refusal = ask_text(answers, console, union_question, job.union_name);
+        refusal = ask(answers, console, union_question, job.union_name);
     }
     if (!refusal) {
-        refusal = ask_text(answers, console, quadric_question, job.quadric_name);
+        refusal = ask(answers, console, quadric_question, job.quadric_name);
     }
     if (!refusal) {
         refusal = ask_decimal(answers, console, length_question, "a smaller length", job.length);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/x87_layout.h"
 #include "differential.h"
 #include "test_support.h"
 
@@ -21,25 +22,8 @@ namespace numeric_test {
 
 namespace {
 
-// Bytes 0..7 of an x87 value hold the significand, bytes 8..9 the sign and
-// exponent, little-endian: the ext80 fields.
-long double load(numeric::ext80 value) {
-    unsigned char bytes[sizeof(long double)] = {};
-    std::memcpy(bytes, &value.significand, 8);
-    std::memcpy(bytes + 8, &value.sign_exponent, 2);
-    long double result;
-    std::memcpy(&result, bytes, sizeof result);
-    return result;
-}
-
-numeric::ext80 store(long double value) {
-    unsigned char bytes[sizeof(long double)];
-    std::memcpy(bytes, &value, sizeof value);
-    numeric::ext80 result;
-    std::memcpy(&result.significand, bytes, 8);
-    std::memcpy(&result.sign_exponent, bytes + 8, 2);
-    return result;
-}
+using x87_layout::from_hardware;
+using x87_layout::to_hardware;
 
 class x87_oracle : public oracle {
   public:
@@ -50,25 +34,25 @@ class x87_oracle : public oracle {
         switch (op.kind) {
             case op_kind::from_double: {
                 volatile double value = op.real;
-                out.extended = store(value);
+                out.extended = from_hardware(value);
                 break;
             }
             case op_kind::from_int: {
                 volatile std::int32_t value = op.integer;
-                out.extended = store(value);
+                out.extended = from_hardware(value);
                 break;
             }
             case op_kind::add:
-                out.extended = store(a(op) + b(op));
+                out.extended = from_hardware(a(op) + b(op));
                 break;
             case op_kind::subtract:
-                out.extended = store(a(op) - b(op));
+                out.extended = from_hardware(a(op) - b(op));
                 break;
             case op_kind::multiply:
-                out.extended = store(a(op) * b(op));
+                out.extended = from_hardware(a(op) * b(op));
                 break;
             case op_kind::divide:
-                out.extended = store(a(op) / b(op));
+                out.extended = from_hardware(a(op) / b(op));
                 break;
             case op_kind::to_double: {
                 volatile double rounded = static_cast<double>(a(op));
@@ -81,7 +65,7 @@ class x87_oracle : public oracle {
                 std::string text = reference_decimal_text(op.text);
                 volatile long double extended = std::strtold(text.c_str(), nullptr);
                 volatile double rounded = static_cast<double>(extended);
-                out = decimal_outcome(store(extended), rounded);
+                out = decimal_outcome(from_hardware(extended), rounded);
                 break;
             }
         }
@@ -90,11 +74,11 @@ class x87_oracle : public oracle {
 
   private:
     static long double a(const operation& op) {
-        volatile long double value = load(op.a);
+        volatile long double value = to_hardware(op.a);
         return value;
     }
     static long double b(const operation& op) {
-        volatile long double value = load(op.b);
+        volatile long double value = to_hardware(op.b);
         return value;
     }
 };

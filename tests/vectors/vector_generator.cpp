@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/x87_layout.h"
 #include "decimal_reference.h"
 #include "vector_table.h"
 
@@ -29,23 +30,8 @@ using numeric::ext80;
 constexpr std::uint64_t top_bit = std::uint64_t{1} << 63;
 constexpr int bias = 16383;
 
-long double to_hardware(ext80 x) {
-    unsigned char bytes[sizeof(long double)] = {};
-    std::memcpy(bytes, &x.significand, 8);
-    std::memcpy(bytes + 8, &x.sign_exponent, 2);
-    long double v;
-    std::memcpy(&v, bytes, sizeof v);
-    return v;
-}
-
-ext80 from_hardware(long double v) {
-    unsigned char bytes[sizeof(long double)];
-    std::memcpy(bytes, &v, sizeof v);
-    ext80 x;
-    std::memcpy(&x.significand, bytes, 8);
-    std::memcpy(&x.sign_exponent, bytes + 8, 2);
-    return x;
-}
+using x87_layout::from_hardware;
+using x87_layout::to_hardware;
 
 // The x87 control word must say: 64-bit precision, round to nearest. Linux
 // starts every process so; a table made otherwise would be wrong.
