@@ -1,4 +1,6 @@
 // The banner, the questions and the reading of their answers.
+#include <algorithm>
+#include <cstdint>
 #include <string_view>
 
 #include "app/app.h"
@@ -61,8 +63,7 @@ failure ask_decimal(line_reader& answers, std::ostream& console, const question&
 }
 
 failure ask_count(line_reader& answers, std::ostream& console, const question& asked,
-                  std::int32_t& stored) {
-    std::string answer;
+                  std::string& answer, std::int32_t& stored) {
     if (failure refusal = ask(answers, console, asked, answer)) {
         return refusal;
     }
@@ -70,18 +71,87 @@ failure ask_count(line_reader& answers, std::ostream& console, const question& a
     return std::nullopt;
 }
 
-failure refusal_for(twist::job_fault fault) {
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// The count answer as a message quotes it: without surrounding blanks, a
+// control character shown as '?', a long answer cut to its start.
+std::string quoted_answer(std::string_view answer) {
+    while (!answer.empty() && is_blank(answer.front())) {
+        answer.remove_prefix(1);
+    }
+    while (!answer.empty() && is_blank(answer.back())) {
+        answer.remove_suffix(1);
+    }
+    constexpr std::size_t longest_shown = 40;
+    std::string shown;
+    for (const char c : answer.substr(0, longest_shown)) {
+        const auto code = static_cast<unsigned char>(c);
+        shown.push_back(code < 0x20 || code == 0x7f ? '?' : c);
+    }
+    if (answer.size() > longest_shown) {
+        shown += "...";
+    }
+    return "'" + shown + "'";
+}
+
+// Why the count read from `answer` (`read`, from numeric::parse_int16)
+// differs from the number typed: it stops at the first character that is not
+// a digit, and it wraps around past the 16-bit range. Empty when the answer
+// is exactly the number read (blanks, a + and leading zeros aside).
+//   "1e2" -> 1: "The answer '1e2' is read as 1 piece: the count stops at ..."
+//   "99999" -> -31073: "... the count is a 16-bit number, so 32768 and more wrap around. "
+std::string count_misreading(std::string_view answer, std::int32_t read) {
+    std::size_t at = 0;
+    while (at < answer.size() && is_blank(answer[at])) {
+        ++at;
+    }
+    const bool negative = at < answer.size() && answer[at] == '-';
+    if (at < answer.size() && (answer[at] == '-' || answer[at] == '+')) {
+        ++at;
+    }
+    std::int64_t typed = 0;  // the digits' value, held at 100000 once beyond the range
+    for (; at < answer.size() && answer[at] >= '0' && answer[at] <= '9'; ++at) {
+        typed = std::min<std::int64_t>(typed * 10 + (answer[at] - '0'), 100000);
+    }
+    std::size_t end = answer.size();
+    while (end > at && is_blank(answer[end - 1])) {
+        --end;
+    }
+    const bool stops_early = end > at;
+    const bool wraps = negative ? typed > 32768 : typed > 32767;
+    if (!stops_early && !wraps) {
+        return "";
+    }
+    const std::string range = std::string("is a 16-bit number, so ") +
+                              (negative ? "-32769 and less" : "32768 and more") + " wrap around";
+    std::string why = "the count ";
+    if (stops_early) {
+        why += "stops at the first character that is not a digit";
+        why += wraps ? ", and it " + range : "";
+    } else {
+        why += range;
+    }
+    return "The answer " + quoted_answer(answer) + " is read as " + std::to_string(read) +
+           (read == 1 || read == -1 ? " piece: " : " pieces: ") + why + ". ";
+}
+
+// `misreading` is count_misreading of the count answer; a count refusal then
+// asks for the whole number the user meant to give.
+failure refusal_for(twist::job_fault fault, const std::string& misreading) {
+    const std::string whole_number = " with a whole number from 2 to 32767.";
     switch (fault) {
         case twist::job_fault::none:
             return std::nullopt;
         case twist::job_fault::single_piece:
-            return std::string("One piece cannot be twisted: answer ") + pieces_question.quoted +
-                   " with 2 or more.";
+            return misreading + "One piece cannot be twisted: answer " + pieces_question.quoted +
+                   (misreading.empty() ? " with 2 or more." : whole_number);
         case twist::job_fault::endless_sequence:
-            return std::string(
-                       "A negative number of pieces with a positive length never ends: "
-                       "answer ") +
-                   pieces_question.quoted + " with a positive number.";
+            return misreading +
+                   "A negative number of pieces with a positive length never ends: answer " +
+                   pieces_question.quoted +
+                   (misreading.empty() ? " with a positive number." : whole_number);
         case twist::job_fault::length_too_small:
             return std::string("The length is too small to set that many pieces apart: answer ") +
                    length_question.quoted + " with a larger length, or give fewer pieces.";
@@ -92,6 +162,15 @@ failure refusal_for(twist::job_fault fault) {
                    twists_question.quoted + " with fewer twists.";
     }
     return std::string("The answers give no scene file that could be written.");
+}
+
+// The length and the count alone decide whether the pieces can be set apart,
+// so those refusals come before the twist question.
+failure refusal_for_spacing(const twist::twist_job& answered, std::string_view count_answer) {
+    twist::twist_job job = answered;
+    twist::apply_defaults(job);
+    twist::derive_steps(job);
+    return refusal_for(twist::find_spacing_fault(job), count_misreading(count_answer, job.pieces));
 }
 
 }  // namespace
@@ -151,8 +230,12 @@ failure ask_parameters(line_reader& answers, std::ostream& console, twist::twist
     if (!refusal) {
         refusal = ask_decimal(answers, console, length_question, "a smaller length", job.length);
     }
+    std::string count_answer;
     if (!refusal) {
-        refusal = ask_count(answers, console, pieces_question, job.pieces);
+        refusal = ask_count(answers, console, pieces_question, count_answer, job.pieces);
+    }
+    if (!refusal) {
+        refusal = refusal_for_spacing(job, count_answer);
     }
     if (!refusal) {
         refusal = ask_decimal(answers, console, twists_question, "fewer twists", job.twists);
@@ -162,7 +245,7 @@ failure ask_parameters(line_reader& answers, std::ostream& console, twist::twist
     }
     twist::apply_defaults(job);
     twist::derive_steps(job);
-    return refusal_for(twist::find_job_fault(job));
+    return refusal_for(twist::find_job_fault(job), count_misreading(count_answer, job.pieces));
 }
 
 }  // namespace app

@@ -83,7 +83,7 @@ void derive_steps(twist_job& job) {
                                       divide(from_double(job.length), from_double(job.y_step))));
 }
 
-job_fault find_job_fault(const twist_job& job) {
+job_fault find_spacing_fault(const twist_job& job) {
     if (job.pieces == 1) {
         return job_fault::single_piece;
     }
@@ -92,6 +92,13 @@ job_fault find_job_fault(const twist_job& job) {
     }
     if (job.y_step == 0.0) {
         return job_fault::length_too_small;
+    }
+    return job_fault::none;
+}
+
+job_fault find_job_fault(const twist_job& job) {
+    if (const job_fault fault = find_spacing_fault(job); fault != job_fault::none) {
+        return fault;
     }
     if (!std::isfinite(job.angle_step) || !piece_angles_fit(job)) {
         return job_fault::angle_out_of_range;

@@ -69,6 +69,12 @@ enum class job_fault {
 // negative length is no fault: its union is empty.
 job_fault find_job_fault(const twist_job& job);
 
+// The faults of find_job_fault that the length and the number of pieces
+// alone decide: single_piece, endless_sequence, length_too_small (checked in
+// that order), or none. Needs derive_steps; the twist count plays no part,
+// so the dialogue can refuse these before it asks for the twists.
+job_fault find_spacing_fault(const twist_job& job);
+
 // The test before each piece: true while ty <= length.
 bool piece_wanted(const twist_job& job);
 

@@ -173,7 +173,7 @@ struct refusal_case {
     const char* name;
     std::string input;
     int prompts_shown;  // the refusal comes right after the answer that decides it
-    const char* message;
+    std::string message;
 };
 
 void PrintTo(const refusal_case& c, std::ostream* os) {
@@ -217,18 +217,63 @@ INSTANTIATE_TEST_SUITE_P(
         refusal_case{"TwistsBeyondDoubles", "\n\n\n\n\n1e309\n", 6,
                      "The answer to 'Number of many twists?' is too large in size (about 1.8e308 "
                      "or more): give fewer twists."},
-        refusal_case{"OnePiece", "\n\n\n\n1\n\n", 6,
+        // Faults of the length and the count come right after the count,
+        // before the twist question.
+        refusal_case{"OnePiece", "\n\n\n\n1\n\n", 5,
                      "One piece cannot be twisted: answer 'Number of pieces for vrillet?' with 2 "
                      "or more."},
-        refusal_case{"OnePieceModulo", "\n\n\n\n65537\n\n", 6,
-                     "One piece cannot be twisted: answer 'Number of pieces for vrillet?' with 2 "
-                     "or more."},
-        refusal_case{"NegativePiecesPositiveLength", "\n\n\n\n-5\n\n", 6,
+        refusal_case{"NegativePiecesPositiveLength", "\n\n\n\n-5\n\n", 5,
                      "A negative number of pieces with a positive length never ends: answer "
                      "'Number of pieces for vrillet?' with a positive number."},
-        refusal_case{"LengthTooSmall", "\n\n\n1e-320\n32767\n\n", 6,
+        refusal_case{"LengthTooSmall", "\n\n\n1e-320\n32767\n\n", 5,
                      "The length is too small to set that many pieces apart: answer 'Length of "
                      "vrillet?' with a larger length, or give fewer pieces."},
+        // A count read otherwise than typed: the message says how it was
+        // read, never "answer with a positive number" to a positive answer.
+        refusal_case{"OnePieceModulo", "\n\n\n\n65537\n", 5,
+                     "The answer '65537' is read as 1 piece: the count is a 16-bit number, so "
+                     "32768 and more wrap around. One piece cannot be twisted: answer 'Number of "
+                     "pieces for vrillet?' with a whole number from 2 to 32767."},
+        refusal_case{"NegativeModulo", "\n\n\n\n-65535\n", 5,
+                     "The answer '-65535' is read as 1 piece: the count is a 16-bit number, so "
+                     "-32769 and less wrap around. One piece cannot be twisted: answer 'Number "
+                     "of pieces for vrillet?' with a whole number from 2 to 32767."},
+        refusal_case{"CountWrapsNegative", "\n\n\n\n99999\n", 5,
+                     "The answer '99999' is read as -31073 pieces: the count is a 16-bit number, "
+                     "so 32768 and more wrap around. A negative number of pieces with a positive "
+                     "length never ends: answer 'Number of pieces for vrillet?' with a whole "
+                     "number from 2 to 32767."},
+        refusal_case{"CountStopsAtExponent", "\n\n\n\n1e2\n", 5,
+                     "The answer '1e2' is read as 1 piece: the count stops at the first character "
+                     "that is not a digit. One piece cannot be twisted: answer 'Number of pieces "
+                     "for vrillet?' with a whole number from 2 to 32767."},
+        refusal_case{"CountStopsAndWraps", "\n\n\n\n \t99999.5 \n", 5,
+                     "The answer '99999.5' is read as -31073 pieces: the count stops at the first "
+                     "character that is not a digit, and it is a 16-bit number, so 32768 and "
+                     "more wrap around. A negative number of pieces with a positive length never "
+                     "ends: answer 'Number of pieces for vrillet?' with a whole number from 2 to "
+                     "32767."},
+        refusal_case{"NegativeCountStops", "\n\n\n\n-1.5\n", 5,
+                     "The answer '-1.5' is read as -1 piece: the count stops at the first "
+                     "character that is not a digit. A negative number of pieces with a positive "
+                     "length never ends: answer 'Number of pieces for vrillet?' with a whole "
+                     "number from 2 to 32767."},
+        // A sign and leading zeros are the number as typed.
+        refusal_case{"SignAndZerosAsTyped", "\n\n\n\n  +0001\n", 5,
+                     "One piece cannot be twisted: answer 'Number of pieces for vrillet?' with 2 "
+                     "or more."},
+        // The quote stays on one line and short.
+        refusal_case{"ControlCharacterQuoted", "\n\n\n\n1\r2\n", 5,
+                     "The answer '1?2' is read as 1 piece: the count stops at the first character "
+                     "that is not a digit. One piece cannot be twisted: answer 'Number of pieces "
+                     "for vrillet?' with a whole number from 2 to 32767."},
+        refusal_case{"LongAnswerQuotedShort", "\n\n\n\n1" + std::string(100, 'x') + "\n", 5,
+                     "The answer '1" + std::string(39, 'x') +
+                         "...' is read as 1 piece: the count stops at the first character that "
+                         "is not a digit. One piece cannot be twisted: answer 'Number of pieces "
+                         "for vrillet?' with a whole number from 2 to 32767."},
+        // The twists cannot mend a spacing fault, so they are not asked for;
+        // an angle fault waits for them.
         refusal_case{"StepBeyondDoubles", "\n\n\n\n2\n1e307\n", 6,
                      "The twists turn the pieces beyond the largest angle the file can hold: "
                      "answer 'Number of many twists?' with fewer twists."},
@@ -278,7 +323,7 @@ TEST(Run, RefusalBeforeTheCreationMessage) {
     file_was_opened = false;
     EXPECT_TRUE(app::run(reader, console, noted_opening));
     EXPECT_FALSE(file_was_opened);
-    EXPECT_EQ(console.str(), banner + all_prompts);
+    EXPECT_EQ(console.str(), banner + all_prompts.substr(0, all_prompts.find("Number of many")));
 }
 
 TEST(ErrorReport, ExactText) {

@@ -480,7 +480,7 @@ struct failure_case {
     std::string input;
     int prompts_shown;
     const char* file_name;  // shown in the creation message; nullptr when refused before
-    const char* message;
+    std::string message;
 };
 
 void PrintTo(const failure_case& c, std::ostream* os) {
@@ -534,15 +534,32 @@ INSTANTIATE_TEST_SUITE_P(
         failure_case{"TwistsBeyondDoubles", "\n\n\n\n\n-1e400\n", 6, nullptr,
                      "The answer to 'Number of many twists?' is too large in size (about "
                      "1.8e308 or more): give fewer twists."},
-        failure_case{"OnePiece", "\n\n\n\n1\n\n", 6, nullptr,
+        // The length and the count alone decide these: refused right after
+        // the count, before the twist question.
+        failure_case{"OnePiece", "\n\n\n\n1\n\n", 5, nullptr,
                      "One piece cannot be twisted: answer 'Number of pieces for vrillet?' with 2 "
                      "or more."},
-        failure_case{"NegativePiecesPositiveLength", "\n\n\n\n-5\n\n", 6, nullptr,
+        failure_case{"NegativePiecesPositiveLength", "\n\n\n\n-5\n\n", 5, nullptr,
                      "A negative number of pieces with a positive length never ends: answer "
                      "'Number of pieces for vrillet?' with a positive number."},
-        failure_case{"LengthTooSmall", "\n\n\n1e-320\n32767\n\n", 6, nullptr,
+        failure_case{"LengthTooSmall", "\n\n\n1e-320\n32767\n\n", 5, nullptr,
                      "The length is too small to set that many pieces apart: answer 'Length of "
                      "vrillet?' with a larger length, or give fewer pieces."},
+        // A count read otherwise than typed is explained, not contradicted.
+        failure_case{"CountWrapsAround", "\n\n\n\n99999\n\n", 5, nullptr,
+                     "The answer '99999' is read as -31073 pieces: the count is a 16-bit number, "
+                     "so 32768 and more wrap around. A negative number of pieces with a positive "
+                     "length never ends: answer 'Number of pieces for vrillet?' with a whole "
+                     "number from 2 to 32767."},
+        failure_case{"CountStopsAtExponent", "\n\n\n\n1e2\n\n", 5, nullptr,
+                     "The answer '1e2' is read as 1 piece: the count stops at the first character "
+                     "that is not a digit. One piece cannot be twisted: answer 'Number of pieces "
+                     "for vrillet?' with a whole number from 2 to 32767."},
+        failure_case{"CountStopsAtThePoint", "\n\n\n\n1.9\n\n", 5, nullptr,
+                     "The answer '1.9' is read as 1 piece: the count stops at the first character "
+                     "that is not a digit. One piece cannot be twisted: answer 'Number of pieces "
+                     "for vrillet?' with a whole number from 2 to 32767."},
+        // Only the angle fault needs the twist count.
         failure_case{"StepBeyondDoubles", "\n\n\n\n2\n1e307\n", 6, nullptr,
                      "The twists turn the pieces beyond the largest angle the file can hold: "
                      "answer 'Number of many twists?' with fewer twists."},

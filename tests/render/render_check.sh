@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Render checks: korvelan writes a scene file from answers on stdin, POV-Ray
-# reads it through the example scene, and the check asserts on what POV-Ray
+# reads it through the example scene (or a scene of a few lines around the
+# example frame, twist_frame.inc), and the check asserts on what POV-Ray
 # reports: parse errors, the box of the declared object, the number of
 # objects, the pixels of the picture.
 #
@@ -16,6 +17,7 @@ povray=$3
 examples=$(realpath -- "$4")
 here=$(dirname "$(realpath -- "$0")")
 scene=$examples/twist_scene.pov
+frame=$examples/twist_frame.inc
 width=64
 height=48
 
@@ -46,11 +48,12 @@ write_file() {
 }
 
 # render SCENE: renders SCENE small into render.ppm, output in render.log;
-# sets render_status. Antialiasing off keeps the pixels deterministic.
+# sets render_status. Antialiasing off keeps the pixels deterministic. The
+# examples folder is an include folder, as the README's render line has it.
 render_status=0
 render() {
     render_status=0
-    "$povray" "+I$1" +Orender.ppm +FP "+W$width" "+H$height" -A -D +L. \
+    "$povray" "+I$1" +Orender.ppm +FP "+W$width" "+H$height" -A -D +L. "+L$examples" \
         > render.log 2>&1 || render_status=$?
 }
 
@@ -128,7 +131,7 @@ pixels() {
 # background_bytes: the scene's background colour as POV-Ray writes it into
 # the file, each channel encoded with the sRGB curve (its default).
 background_bytes() {
-    sed -n 's/^background { color rgb <\([^>]*\)> }.*/\1/p' "$scene" | tr -d ' ' |
+    sed -n 's/^background { color rgb <\([^>]*\)> }.*/\1/p' "$frame" | tr -d ' ' |
         awk -F, 'NF == 3 {
             for (i = 1; i <= 3; i++) {
                 c = $i + 0
@@ -200,7 +203,7 @@ check_empty_union() {
     grep -q "^Twisted object: no box" render.log || fail "the scene did not see an empty union"
     local bg others
     bg=$(background_bytes)
-    [ -n "$bg" ] || fail "no background colour found in $scene"
+    [ -n "$bg" ] || fail "no background colour found in $frame"
     others=$(pixels | awk -v bg="$bg" '$0 != bg { n++ } END { print n + 0 }')
     [ "$others" -eq 0 ] || fail "$others pixels differ from the background ($bg)"
     echo "all $((width * height)) pixels are the background ($bg)"
@@ -232,6 +235,49 @@ check_read_as_3_7_fails() {
     sed -n "${where}p" twist.pov | grep -q '^ texture { color red' ||
         fail "the parse error is on line $where, which is not the texture line"
     echo "parse error on line $where of twist.pov, the texture line"
+}
+
+# Other names than the defaults: a scene of a few lines reads the file under
+# #version 1.0 and frames the object with twist_frame.inc, as the README
+# shows. The object must be framed whole and lit: its box, its pieces, and red
+# pixels in the picture.
+check_frame_other_names() {
+    local status=0
+    printf '%s\n' spiral.pov Spiral Bead 12 30 2 | "$korvelan" > korvelan.out 2>&1 || status=$?
+    [ "$status" -eq 0 ] || fail "korvelan ended with status $status: $(tail -n 3 korvelan.out)"
+    [ -s spiral.pov ] || fail "korvelan wrote no spiral.pov"
+    cat > spiral_scene.pov <<'SCENE'
+#version 3.7;
+#include "shapes.inc"
+#declare Scene_Version = version;
+#version 1.0;
+#include "spiral.pov"
+#version Scene_Version;
+#declare Twisted = object { Spiral }
+#include "twist_frame.inc"
+SCENE
+    render spiral_scene.pov
+    assert_rendered
+    assert_box 12
+    local pieces
+    pieces=$(grep -c '^   quadric { Bead' spiral.pov || true)
+    [ "$pieces" -ge 29 ] || fail "expected 29 or 30 piece blocks, found $pieces"
+    assert_objects "$pieces"
+    local red
+    red=$(pixels | awk '$1 > 2 * $2 && $1 > 2 * $3 { n++ } END { print n + 0 }')
+    [ "$red" -ge 100 ] || fail "only $red red pixels: the object is not in the picture"
+    echo "$red of $((width * height)) pixels are red"
+}
+
+# The frame without an object declared as Twisted stops with a message that
+# says what to declare, instead of a parse error deep inside the frame.
+check_frame_without_object() {
+    printf '#version 3.7;\n#include "twist_frame.inc"\n' > bare_scene.pov
+    render bare_scene.pov
+    [ "$render_status" -ne 0 ] || fail "povray rendered the frame without an object"
+    grep -q "Declare the object to frame as Twisted" render.log ||
+        fail "no message that names the object to declare"
+    echo "the frame asks for Twisted"
 }
 
 declare -F "check_$check" > /dev/null || fail "no such check"
