@@ -11,6 +11,8 @@ packages+=(libc6:arm64 libstdc++6:arm64)
 packages+=(clang libclang-rt-14-dev)
 # The render checks: POV-Ray and its include files (shapes.inc declares Sphere).
 packages+=(povray povray-includes)
+# The lint of the manual page.
+packages+=(mandoc groff-base)
 packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do
