@@ -25,6 +25,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -580,10 +581,62 @@ wrapper unprivileged() {
             "sh"};
 }
 
+// The folders from `path` up to the root that the unprivileged user cannot
+// enter (no search permission for others), the first one found; empty when
+// every one can be entered.
+fs::path first_closed_folder(const fs::path& path) {
+    for (fs::path at = fs::absolute(path).parent_path();; at = at.parent_path()) {
+        if ((fs::status(at).permissions() & fs::perms::others_exec) == fs::perms::none) {
+            return at;
+        }
+        if (at == at.root_path()) {
+            return {};
+        }
+    }
+}
+
+// The program as another user can start it: a copy in `folder`, which that
+// user can read and run wherever the build folder lies (under /root, in a
+// private home). An emulator in front of it reads the copy too. The original
+// command comes back at the end of the scope.
+class program_for_others {
+  public:
+    explicit program_for_others(const fs::path& folder) : original_(korvelan_command.back()) {
+        const fs::path copy = folder / "program" / fs::path(original_).filename();
+        fs::create_directory(copy.parent_path());
+        fs::copy_file(original_, copy);
+        fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+        fs::permissions(copy.parent_path(), fs::perms::owner_all | fs::perms::group_read |
+                                                fs::perms::group_exec | fs::perms::others_read |
+                                                fs::perms::others_exec);
+        closed_ = first_closed_folder(copy);
+        korvelan_command.back() = copy.string();
+    }
+    program_for_others(const program_for_others&) = delete;
+    program_for_others& operator=(const program_for_others&) = delete;
+    ~program_for_others() { korvelan_command.back() = original_; }
+
+    // A folder on the way to the copy that the other user cannot enter.
+    const fs::path& closed_folder() const { return closed_; }
+
+  private:
+    std::string original_;
+    fs::path closed_;
+};
+
 TEST(Permissions, ReadOnlyFolderAndFile) {
     temp_folder folder;
     fs::permissions(folder.path(),
                     fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
+    std::optional<program_for_others> program;
+    if (!unprivileged().empty()) {
+        program.emplace(folder.path());
+        if (!program->closed_folder().empty()) {
+            GTEST_SKIP() << "the unprivileged user cannot enter " << program->closed_folder()
+                         << ", where the temporary folders lie (TMPDIR)";
+        }
+    }
     fs::create_directory(folder / "ro");
     fs::permissions(folder / "ro", fs::perms::owner_read | fs::perms::owner_exec |
                                        fs::perms::group_read | fs::perms::group_exec |
@@ -597,7 +650,8 @@ TEST(Permissions, ReadOnlyFolderAndFile) {
             GTEST_SKIP() << "running as root, and cannot run korvelan as an unprivileged user here";
         }
         if (run.status == 126 || run.status == 127) {
-            GTEST_SKIP() << "the unprivileged user cannot start korvelan from this build folder";
+            GTEST_SKIP() << "the unprivileged user cannot start korvelan (status " << run.status
+                         << ")";
         }
         EXPECT_EQ(run.status, 1) << file_name;
         EXPECT_EQ(run.console,
