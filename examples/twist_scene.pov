@@ -1,7 +1,8 @@
-// Renders the twisted object that korvelan declares in its scene file, in
-// the folder that holds the file (twist.pov unless you answered another name):
+// Renders the twisted object that korvelan declares in its scene file. In
+// the folder that holds the file (twist.pov unless you answered another
+// name), with EXAMPLES the folder of this scene and of twist_frame.inc:
 //
-//   povray +Itwist_scene.pov +Otwist.png +W480 +H640 +A -D -GW
+//   povray +IEXAMPLES/twist_scene.pov +LEXAMPLES +Otwist.png +W480 +H640 +A -D -GW
 //
 // For other names, change the file name (question 1) in the #include line
 // and the union name (question 2) in the #declare of Twisted.
