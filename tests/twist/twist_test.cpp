@@ -102,7 +102,9 @@ struct worked_example {
     const char* last_ty;  // as the file shows it: the sum itself lies within rounding
 };
 
-void PrintTo(const worked_example& e, std::ostream* os) { *os << e.name; }
+void PrintTo(const worked_example& e, std::ostream* os) {
+    *os << e.name;
+}
 
 class WorkedExamples : public testing::TestWithParam<worked_example> {};
 
@@ -180,13 +182,21 @@ struct fault_case {
     job_fault fault;
 };
 
-void PrintTo(const fault_case& c, std::ostream* os) { *os << c.why; }
+void PrintTo(const fault_case& c, std::ostream* os) {
+    *os << c.why;
+}
 
 class Faults : public testing::TestWithParam<fault_case> {};
 
+// find_spacing_fault finds the same faults, except the angle's, which
+// needs the twists: the dialogue checks it before the twist question.
 TEST_P(Faults, FoundBeforeAnyFileExists) {
     const fault_case& c = GetParam();
-    EXPECT_EQ(twist::find_job_fault(job_of(c.length, c.pieces, c.twists)), c.fault) << c.why;
+    const twist::twist_job job = job_of(c.length, c.pieces, c.twists);
+    EXPECT_EQ(twist::find_job_fault(job), c.fault) << c.why;
+    EXPECT_EQ(twist::find_spacing_fault(job),
+              c.fault == job_fault::angle_out_of_range ? job_fault::none : c.fault)
+        << c.why;
 }
 
 const double largest = std::numeric_limits<double>::max();
