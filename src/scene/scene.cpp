@@ -25,8 +25,12 @@ constexpr std::string_view block_closing = ">\r\n   }\r\n";
 constexpr std::size_t block_fixed_length =
     block_opening.size() + block_rotate.size() + block_translate.size() + block_closing.size() + 4;
 
+// Once a write failed nothing more is written: the file keeps a beginning.
 void write_to_stream(scene_file& out, const char* bytes, std::size_t length) {
-    if (length > 0 && std::fwrite(bytes, 1, length, out.stream) != length) {
+    if (out.failed || length == 0) {
+        return;
+    }
+    if (std::fwrite(bytes, 1, length, out.stream) != length) {
         out.failed = true;
     }
 }
@@ -79,6 +83,11 @@ void write_quadric_declaration(scene_file& out, const twist::twist_job& job,
     put(out, " 1.0 1.0 > }\r\n");
 }
 
+// Room for one block with the name and the longest numbers.
+std::size_t block_size_for(const std::string& quadric_name) {
+    return block_fixed_length + quadric_name.size() + 6 * numeric::max_rendered_length;
+}
+
 }  // namespace
 
 scene_file::scene_file(std::FILE* opened) : stream(opened) {
@@ -86,6 +95,9 @@ scene_file::scene_file(std::FILE* opened) : stream(opened) {
         pending.resize(hand_over_size);
     }
 }
+
+scene_file::scene_file(const std::string& quadric_name)
+    : stream(nullptr), pending(hand_over_size), piece_block(block_size_for(quadric_name)) {}
 
 scene_file::~scene_file() {
     if (stream != nullptr) {
@@ -95,7 +107,11 @@ scene_file::~scene_file() {
 }
 
 std::FILE* create_file(const std::string& file_name) {
-    return std::fopen(file_name.c_str(), "wb");
+    std::FILE* const stream = std::fopen(file_name.c_str(), "wb");
+    if (stream != nullptr) {
+        std::setvbuf(stream, nullptr, _IONBF, 0);
+    }
+    return stream;
 }
 
 void write_header(scene_file& out, const twist::twist_job& job, const std::string& file_name,
@@ -131,8 +147,7 @@ bool write_piece(scene_file& out, const std::string& quadric_name, double rx, do
                  double tx, double ty, double tz) {
     // Sized for the name and the longest numbers, so no number can overrun
     // it; this grows the buffer once per run.
-    const std::size_t longest =
-        block_fixed_length + quadric_name.size() + 6 * numeric::max_rendered_length;
+    const std::size_t longest = block_size_for(quadric_name);
     if (out.piece_block.size() < longest) {
         out.piece_block.resize(longest);
     }

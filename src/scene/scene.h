@@ -16,9 +16,15 @@ namespace scene {
 // so the file holds exactly the bytes written; the text not yet handed to it,
 // which goes out in large pieces; and the buffer in which write_piece formats
 // each block, grown once to the size the names need. Works over any stream.
+// After the first failed write nothing more goes to the stream, so the file
+// holds an exact beginning of its text.
 struct scene_file {
     // Takes over `opened` (nullptr: no file).
     explicit scene_file(std::FILE* opened);
+    // Gets all the memory for writing blocks that name `quadric_name`, before
+    // any file exists (std::bad_alloc when there is not enough); the caller
+    // sets `stream` afterwards.
+    explicit scene_file(const std::string& quadric_name);
     scene_file(const scene_file&) = delete;
     scene_file& operator=(const scene_file&) = delete;
     // Closes a stream that close_scene_file did not, after a failure,
@@ -33,8 +39,10 @@ struct scene_file {
 };
 
 // Creates the file of that name, or empties an existing one, for writing in
-// binary mode. Returns nullptr when it cannot be opened
-// (missing folder, a folder's name, no permission).
+// binary mode, without a buffer of the stream's own (the writer buffers), so
+// a failed write leaves nothing behind that a later one could add. Returns
+// nullptr when it cannot be opened (missing folder, a folder's name, no
+// permission).
 std::FILE* create_file(const std::string& file_name);
 
 // Writes the comment header, the piece shape declaration and the opening of
