@@ -1,9 +1,16 @@
 #include "scene/scene.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "numeric/numeric.h"
 
@@ -25,12 +32,51 @@ constexpr std::string_view block_closing = ">\r\n   }\r\n";
 constexpr std::size_t block_fixed_length =
     block_opening.size() + block_rotate.size() + block_translate.size() + block_closing.size() + 4;
 
-// Once a write failed nothing more is written: the file keeps a beginning.
+// The descriptor of a stream over a file; -1 for a stream in memory.
+int descriptor_of(std::FILE* stream) {
+#ifdef _WIN32
+    return _fileno(stream);
+#else
+    return fileno(stream);
+#endif
+}
+
+// Writes all of `bytes` to a descriptor, going on after a write cut short or
+// interrupted by a signal; false at the first failure.
+bool write_all(int descriptor, const char* bytes, std::size_t length) {
+    while (length > 0) {
+#ifdef _WIN32
+        const unsigned int chunk =
+            length < (1u << 30) ? static_cast<unsigned int>(length) : 1u << 30;
+        const int written = _write(descriptor, bytes, chunk);
+#else
+        const ssize_t written = write(descriptor, bytes, length);
+#endif
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        bytes += written;
+        length -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Once a write failed nothing more is written, so the file keeps an exact
+// beginning of its text. A file is written through its descriptor: the C
+// library's stream goes on with the rest of a call after a failed write
+// (glibc writes it byte by byte), which could leave a gap followed by later
+// bytes. A stream in memory has no descriptor and takes fwrite.
 void write_to_stream(scene_file& out, const char* bytes, std::size_t length) {
     if (out.failed || length == 0) {
         return;
     }
-    if (std::fwrite(bytes, 1, length, out.stream) != length) {
+    const int descriptor = descriptor_of(out.stream);
+    const bool written = descriptor >= 0 ? write_all(descriptor, bytes, length)
+                                         : std::fwrite(bytes, 1, length, out.stream) == length;
+    if (!written) {
         out.failed = true;
     }
 }
@@ -107,11 +153,7 @@ scene_file::~scene_file() {
 }
 
 std::FILE* create_file(const std::string& file_name) {
-    std::FILE* const stream = std::fopen(file_name.c_str(), "wb");
-    if (stream != nullptr) {
-        std::setvbuf(stream, nullptr, _IONBF, 0);
-    }
-    return stream;
+    return std::fopen(file_name.c_str(), "wb");
 }
 
 void write_header(scene_file& out, const twist::twist_job& job, const std::string& file_name,

@@ -15,9 +15,10 @@ namespace scene {
 // The scene file while it is being written: the stream, opened in binary mode
 // so the file holds exactly the bytes written; the text not yet handed to it,
 // which goes out in large pieces; and the buffer in which write_piece formats
-// each block, grown once to the size the names need. Works over any stream.
-// After the first failed write nothing more goes to the stream, so the file
-// holds an exact beginning of its text.
+// each block, grown once to the size the names need. Works over any stream;
+// a stream over a file is written through its descriptor. After the first
+// failed write nothing more goes to the file, so it holds an exact beginning
+// of its text.
 struct scene_file {
     // Takes over `opened` (nullptr: no file).
     explicit scene_file(std::FILE* opened);
@@ -39,10 +40,8 @@ struct scene_file {
 };
 
 // Creates the file of that name, or empties an existing one, for writing in
-// binary mode, without a buffer of the stream's own (the writer buffers), so
-// a failed write leaves nothing behind that a later one could add. Returns
-// nullptr when it cannot be opened (missing folder, a folder's name, no
-// permission).
+// binary mode. Returns nullptr when it cannot be opened (missing folder, a
+// folder's name, no permission).
 std::FILE* create_file(const std::string& file_name);
 
 // Writes the comment header, the piece shape declaration and the opening of
