@@ -166,9 +166,13 @@ using wrapper = std::vector<std::string>;
 // descriptors as its standard input and output (and error, for a terminal).
 // posix_spawn rather than fork: a forked child of a test that itself runs
 // under user-mode qemu never gets to its exec. Returns 0 or the error.
+// With a terminal, korvelan is either the leader of a session of its own
+// whose controlling terminal it is, or (`own_session` false) in a process
+// group of its own within the test's session, where a stop signal stops it
+// (the system discards one sent to a group that has no parent in its session).
 int spawn_korvelan(pid_t& pid, const fs::path& folder, const wrapper& wrapped,
                    const std::vector<std::string>& extra, int input, int output,
-                   const char* terminal = nullptr) {
+                   const char* terminal = nullptr, bool own_session = true) {
     std::vector<std::string> storage = wrapped;
     storage.insert(storage.end(), korvelan_command.begin(), korvelan_command.end());
     storage.insert(storage.end(), extra.begin(), extra.end());
@@ -190,8 +194,14 @@ int spawn_korvelan(pid_t& pid, const fs::path& folder, const wrapper& wrapped,
     if (terminal != nullptr) {
         // A session of its own, whose first terminal opened becomes its
         // controlling terminal.
-        flags |= POSIX_SPAWN_SETSID;
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, terminal, O_RDWR, 0);
+        if (own_session) {
+            flags |= POSIX_SPAWN_SETSID;
+        } else {
+            flags |= POSIX_SPAWN_SETPGROUP;
+            posix_spawnattr_setpgroup(&attributes, 0);
+        }
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, terminal,
+                                         own_session ? O_RDWR : O_RDWR | O_NOCTTY, 0);
         posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO);
     } else {
@@ -962,7 +972,7 @@ TEST(KeyWait, NoWaitAfterCtrlZ) {
 // look at its settings.
 class terminal_session {
   public:
-    explicit terminal_session(const fs::path& folder) {
+    explicit terminal_session(const fs::path& folder, bool own_session = true) {
         master_ = posix_openpt(O_RDWR | O_NOCTTY);
         if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
             throw std::runtime_error("no pseudo-terminal");
@@ -974,7 +984,8 @@ class terminal_session {
         }
         fcntl(master_, F_SETFD, FD_CLOEXEC);
         fcntl(terminal_, F_SETFD, FD_CLOEXEC);
-        const int error = spawn_korvelan(pid_, folder, {}, {}, -1, -1, terminal_name.c_str());
+        const int error =
+            spawn_korvelan(pid_, folder, {}, {}, -1, -1, terminal_name.c_str(), own_session);
         if (error != 0) {
             throw std::runtime_error("cannot start korvelan: "s + std::strerror(error));
         }
@@ -1022,6 +1033,17 @@ class terminal_session {
     }
 
     void send_signal(int signal_number) { kill(pid_, signal_number); }
+
+    // Waits until the program has stopped.
+    bool wait_for_stop(int ms) {
+        return collect(ms, [&] {
+            int status = 0;
+            return waitpid(pid_, &status, WNOHANG | WUNTRACED) == pid_ && WIFSTOPPED(status);
+        });
+    }
+
+    // Changes the terminal's settings, as a shell does while the program is stopped.
+    void set_settings(const termios& settings) { tcsetattr(terminal_, TCSANOW, &settings); }
 
     termios settings() const {
         termios now = {};
@@ -1122,18 +1144,75 @@ TEST(Terminal, KeyWaitWithoutEchoRestoresTheTerminal) {
     }
 }
 
-// A signal from elsewhere during the wait still leaves the terminal as it was.
+// A signal from elsewhere that ends the program during the wait still leaves
+// the terminal as it was. Once only SIGHUP, SIGINT, SIGQUIT and SIGTERM did:
+// SIGUSR1 or SIGALRM left it without echo.
 TEST(Terminal, SignalDuringKeyWaitRestoresTheTerminal) {
-    temp_folder folder;
-    terminal_session session(folder.path());
+    for (const int signal_number : {SIGTERM, SIGUSR1, SIGUSR2, SIGALRM}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        temp_folder folder;
+        terminal_session session(folder.path());
+        std::string expected = on_screen(banner);
+        answer_at_terminal(session, {"nodir/x.pov", "", "", "", "", ""}, expected);
+        ASSERT_TRUE(session.wait_for_settings(
+            [](const termios& now) { return (now.c_lflag & ECHO) == 0; }, patience_ms));
+        session.send_signal(signal_number);
+        ASSERT_TRUE(session.wait_for_end(patience_ms));
+        EXPECT_EQ(session.result.signal, signal_number);
+        EXPECT_TRUE(same_settings(session.settings(), session.initial_settings));
+    }
+}
+
+bool key_mode(const termios& now) {
+    return (now.c_lflag & (ECHO | ICANON)) == 0;
+}
+
+// Brings the program in a process group of its own to its key wait.
+void reach_key_wait(terminal_session& session) {
     std::string expected = on_screen(banner);
     answer_at_terminal(session, {"nodir/x.pov", "", "", "", "", ""}, expected);
-    ASSERT_TRUE(session.wait_for_settings(
-        [](const termios& now) { return (now.c_lflag & ECHO) == 0; }, patience_ms));
-    session.send_signal(SIGTERM);
+    ASSERT_TRUE(session.wait_for_settings(key_mode, patience_ms))
+        << "the terminal was not set for one key";
+}
+
+// After the continue the key settings are back and one key ends the wait;
+// afterwards the terminal is as it was.
+void expect_one_key_ends_the_wait(terminal_session& session) {
+    ASSERT_TRUE(session.wait_for_settings(key_mode, patience_ms))
+        << "the key settings did not come back after the continue";
+    EXPECT_FALSE(session.wait_for_end(200)) << "ended without a key";
+    session.type("x");
     ASSERT_TRUE(session.wait_for_end(patience_ms));
-    EXPECT_EQ(session.result.signal, SIGTERM);
+    EXPECT_EQ(session.result.status, 1) << "signal " << session.result.signal;
     EXPECT_TRUE(same_settings(session.settings(), session.initial_settings));
+}
+
+// Ctrl-Z from outside (SIGTSTP): the terminal gets its settings back while
+// the program is stopped. Once it stayed without echo, and after a shell's
+// reset one key no longer ended the wait.
+TEST(Terminal, StopDuringKeyWaitRestoresTheTerminal) {
+    temp_folder folder;
+    terminal_session session(folder.path(), false);
+    reach_key_wait(session);
+    session.send_signal(SIGTSTP);
+    ASSERT_TRUE(session.wait_for_stop(patience_ms)) << "the program did not stop";
+    EXPECT_TRUE(same_settings(session.settings(), session.initial_settings))
+        << "the terminal kept the key settings while the program was stopped";
+    session.send_signal(SIGCONT);
+    expect_one_key_ends_the_wait(session);
+}
+
+// A stop no handler sees (SIGSTOP), the terminal reset meanwhile as a shell
+// does: the continue puts the key settings back.
+TEST(Terminal, ContinueAfterAResetTerminalPutsTheKeySettingsBack) {
+    temp_folder folder;
+    terminal_session session(folder.path(), false);
+    reach_key_wait(session);
+    session.send_signal(SIGSTOP);
+    ASSERT_TRUE(session.wait_for_stop(patience_ms)) << "the program did not stop";
+    session.set_settings(session.initial_settings);
+    session.send_signal(SIGCONT);
+    expect_one_key_ends_the_wait(session);
 }
 
 }  // namespace
