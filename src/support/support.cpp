@@ -48,7 +48,7 @@ int next_byte() {
 
 #ifdef _WIN32
 
-void prepare_descriptors() {}
+void prepare_platform() {}
 
 void read_key() {
     if (_isatty(_fileno(stdin))) {
@@ -62,7 +62,7 @@ void read_key() {
 
 // A closed standard descriptor is opened on the null device in the mode that
 // makes its use fail; open() takes the lowest free descriptor, the closed one.
-void prepare_descriptors() {
+void prepare_platform() {
     for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
         if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) {
             continue;
@@ -264,7 +264,7 @@ int console_output::sync() {
 }
 
 void prepare_process() {
-    prepare_descriptors();
+    prepare_platform();
     // Never destroyed: std::cin and std::cout use them until the very end.
     std::cin.rdbuf(new console_input);
     std::cout.rdbuf(new console_output);
