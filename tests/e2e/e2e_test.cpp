@@ -812,6 +812,22 @@ INSTANTIATE_TEST_SUITE_P(
                                  nullptr}),
     [](const testing::TestParamInfo<console_case>& info) { return info.param.name; });
 
+// A console reader that has quit ends the program by SIGPIPE, as it ends
+// any filter: the program does not go on to write a file for nobody.
+TEST(FailedConsoleReader, EndsTheProgram) {
+    temp_folder folder;
+    temp_folder io;
+    descriptors opened;
+    const int input = opened.text(io / "input", "\n\n\n\n\n\n");
+    int console[2];
+    ASSERT_EQ(pipe2(console, O_CLOEXEC), 0);
+    close(console[0]);
+    const outcome run = run_with_descriptors(folder.path(), {input, console[1], STDERR_FILENO});
+    close(console[1]);
+    EXPECT_EQ(run.signal, SIGPIPE);
+    EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
 // The largest job's file, as an unlimited run writes it under `file_name`.
 std::string largest_file(const std::string& file_name) {
     temp_folder folder;
