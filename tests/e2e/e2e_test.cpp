@@ -728,37 +728,42 @@ std::string cannot_write_console(int error) {
     return "korvelan: cannot write to standard output: "s + std::strerror(error) + "\n";
 }
 
+class ReadFailures : public testing::TestWithParam<const char*> {};
+
 // A failed read is no end of the input: the report, status 1, and an
 // existing file keeps its text. `korvelan < /`, and `nohup korvelan` at a
 // terminal (standard input opened for writing only), once made a default
 // file over it with status 0.
-TEST(ReadFailures, ReportedBeforeAnyFile) {
-    const std::vector<std::string> kinds = {"folder", "write-only", "closed"};
-    for (const std::string& kind : kinds) {
-        SCOPED_TRACE(kind);
-        temp_folder folder;
-        temp_folder io;
-        write_file(folder / "twist.pov", "old\n");
-        descriptors opened;
-        int input = -1;
-        if (kind == "folder") {
-            input = opened.open_path(folder.path(), O_RDONLY | O_DIRECTORY);
-        } else if (kind == "write-only") {
-            input = opened.open_path(io / "input", O_WRONLY | O_CREAT);
-        } else if (under_emulator()) {
-            continue;  // the emulator's own files would take the closed descriptor
-        }
-        const int output = opened.open_path(io / "console", O_WRONLY | O_CREAT);
-        const int error = opened.open_path(io / "errors", O_WRONLY | O_CREAT);
-        const outcome run = run_with_descriptors(folder.path(), {input, output, error});
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(read_file(io / "console"),
-                  banner + prompts_up_to(1) + error_report("Reading answer."));
-        EXPECT_EQ(read_file(io / "errors"), "");
-        EXPECT_EQ(folder.entries(), std::vector<std::string>{"twist.pov"});
-        EXPECT_EQ(read_file(folder / "twist.pov"), "old\n");
+TEST_P(ReadFailures, ReportedBeforeAnyFile) {
+    const std::string kind = GetParam();
+    if (kind == "Closed" && under_emulator()) {
+        GTEST_SKIP() << "native only: the emulator's own files would take the closed descriptor";
     }
+    temp_folder folder;
+    temp_folder io;
+    write_file(folder / "twist.pov", "old\n");
+    descriptors opened;
+    int input = -1;
+    if (kind == "Folder") {
+        input = opened.open_path(folder.path(), O_RDONLY | O_DIRECTORY);
+    } else if (kind == "WriteOnly") {
+        input = opened.open_path(io / "input", O_WRONLY | O_CREAT);
+    }
+    const int output = opened.open_path(io / "console", O_WRONLY | O_CREAT);
+    const int error = opened.open_path(io / "errors", O_WRONLY | O_CREAT);
+    const outcome run = run_with_descriptors(folder.path(), {input, output, error});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(read_file(io / "console"),
+              banner + prompts_up_to(1) + error_report("Reading answer."));
+    EXPECT_EQ(read_file(io / "errors"), "");
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"twist.pov"});
+    EXPECT_EQ(read_file(folder / "twist.pov"), "old\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, ReadFailures, testing::Values("Folder", "WriteOnly", "Closed"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
 
 struct console_case {
     const char* name;
