@@ -48,6 +48,7 @@ int next_byte() {
 
 #ifdef _WIN32
 
+// Windows has no standard descriptors to check and no file size signal.
 void prepare_platform() {}
 
 void read_key() {
@@ -61,7 +62,8 @@ void read_key() {
 #else
 
 // A closed standard descriptor is opened on the null device in the mode that
-// makes its use fail; open() takes the lowest free descriptor, the closed one.
+// makes its use fail (open() takes the lowest free descriptor, the closed
+// one); a file size limit becomes a failed write.
 void prepare_platform() {
     for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
         if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) {
