@@ -48,7 +48,7 @@ int next_byte() {
 
 #ifdef _WIN32
 
-// Windows has no standard descriptors to check and no file size signal.
+// Windows: no file size signal; its standard descriptors are not checked here.
 void prepare_platform() {}
 
 void read_key() {
