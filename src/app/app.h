@@ -29,7 +29,8 @@ using failure = std::optional<std::string>;
 // - byte 26 (Ctrl-Z) ends the input for the rest of the run: text before it
 //   on its line is the last answer;
 // - a NUL byte ends the answer's text; the rest of its line is read and dropped.
-// Once the input has ended, every further answer is empty.
+// Once the input has ended, every further answer is empty. A read that fails
+// (the stream's bad state) is not an end of the input: failed() tells it.
 //   "a\r\n" -> "a"   "a\rb\n" -> "a\rb"   "ab\0cd\n" -> "ab"   "ab\x1a" -> "ab", then ended
 class line_reader {
   public:
@@ -37,14 +38,21 @@ class line_reader {
 
     // Reads the next answer into `answer`. Returns false when the line is
     // longer than max_answer_length; the rest of that line is left unread.
+    // After a failed read, `answer` holds what was read before it and
+    // failed() is true.
     bool read_answer(std::string& answer);
 
-    // True once the end of the input or a Ctrl-Z has been read.
+    // True once the end of the input or a Ctrl-Z has been read, or a read
+    // failed: nothing more is read.
     bool ended() const { return ended_; }
+
+    // True once a read failed.
+    bool failed() const { return failed_; }
 
   private:
     std::istream& input_;
     bool ended_ = false;
+    bool failed_ = false;
 };
 
 // Prints the banner: four line ends, a line of 67 underscores, an empty
@@ -53,7 +61,8 @@ void show_banner(std::ostream& console);
 
 // Asks the six questions, each prompt shown before its answer is read, and
 // stores the answers in `job`; then applies the defaults and derives the
-// steps. Returns the refusal when an answer is too long, a number is beyond
+// steps. Returns "Reading answer." when a read fails (an ended input is no
+// failure), or the refusal when an answer is too long, a number is beyond
 // the double range, or the job has no file that could be written
 // (twist::find_job_fault); it is returned right after the answer that
 // decides it, and always before any file exists.
@@ -65,8 +74,10 @@ using file_creator = std::FILE* (*)(const std::string& file_name);
 // One whole run: banner, questions, "Creating POV data file ..." message,
 // the file with header, pieces and trailer, "POV data file ... created."
 // message. `create` opens the file; the program creates it by name, a test
-// may hand any stream. Returns the message for the error report on failure;
-// a file already begun is closed with what was written so far.
+// may hand any stream. The memory the file needs is taken before it is
+// opened: std::bad_alloc leaves no file created or emptied. Returns the
+// message for the error report on failure; a file already begun is closed
+// with what was written so far, an exact beginning of its text.
 failure run(line_reader& answers, std::ostream& console, file_creator create = scene::create_file);
 
 }  // namespace app

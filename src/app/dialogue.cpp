@@ -11,6 +11,8 @@ namespace {
 
 constexpr int ctrl_z = 26;
 
+constexpr const char* reading_failed = "Reading answer.";
+
 struct question {
     const char* prompt;
     const char* quoted;  // how messages name the question
@@ -37,12 +39,15 @@ std::string too_long(const question& asked) {
 }
 
 // Shows the prompt and reads the answer, stored as typed; the refusal of a
-// line that is too long.
+// line that is too long, or the report of a failed read.
 failure ask(line_reader& answers, std::ostream& console, const question& asked,
             std::string& answer) {
     say(console, asked.prompt);
     if (!answers.read_answer(answer)) {
         return too_long(asked);
+    }
+    if (answers.failed()) {
+        return std::string(reading_failed);
     }
     return std::nullopt;
 }
@@ -192,6 +197,8 @@ bool line_reader::read_answer(std::string& answer) {
     while (!ended_) {
         const std::istream::int_type next = input_.get();
         if (next == std::istream::traits_type::eof() || next == ctrl_z) {
+            // A stream in its bad state could not be read: that is no end of the input.
+            failed_ = input_.bad();
             ended_ = true;
             break;
         }

@@ -1,17 +1,30 @@
 // korvelan: asks six questions on the console and writes the scene file of a
 // twisted object for the POV-Ray ray tracer. Command-line arguments are
 // ignored; the exit status is 0 after a complete run and 1 after the error
-// report.
+// report or when console text could not be written.
 #include <iostream>
+#include <new>
 
 #include "app/app.h"
 #include "support/support.h"
 
+namespace {
+
+constexpr const char* memory_short = "Not enough memory.";
+
+}  // namespace
+
 int main() {
+    support::prepare_process();
     app::line_reader answers(std::cin);
-    const app::failure failure = app::run(answers, std::cout);
+    app::failure failure;
+    try {
+        failure = app::run(answers, std::cout);
+    } catch (const std::bad_alloc&) {
+        failure = memory_short;
+    }
     if (failure) {
         support::fatal_error(*failure, answers.ended());
     }
-    return 0;
+    return support::close_console() ? 0 : 1;
 }

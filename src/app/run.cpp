@@ -18,7 +18,9 @@ failure run(line_reader& answers, std::ostream& console, file_creator create) {
 
     console << "\n\nCreating POV data file " << job.file_name << "...\n";
     console.flush();
-    scene::scene_file out(create(job.file_name));
+    // Memory first: running out of it must not cost an existing file.
+    scene::scene_file out(job.quadric_name);
+    out.stream = create(job.file_name);
     if (out.stream == nullptr) {
         return std::string(opening_failed);
     }

@@ -1,9 +1,16 @@
 #include "scene/scene.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "numeric/numeric.h"
 
@@ -25,8 +32,51 @@ constexpr std::string_view block_closing = ">\r\n   }\r\n";
 constexpr std::size_t block_fixed_length =
     block_opening.size() + block_rotate.size() + block_translate.size() + block_closing.size() + 4;
 
+// The descriptor of a stream over a file; -1 for a stream in memory.
+int descriptor_of(std::FILE* stream) {
+#ifdef _WIN32
+    return _fileno(stream);
+#else
+    return fileno(stream);
+#endif
+}
+
+// Writes all of `bytes` to a descriptor, going on after a write cut short or
+// interrupted by a signal; false at the first failure.
+bool write_all(int descriptor, const char* bytes, std::size_t length) {
+    while (length > 0) {
+#ifdef _WIN32
+        const unsigned int chunk =
+            length < (1u << 30) ? static_cast<unsigned int>(length) : 1u << 30;
+        const int written = _write(descriptor, bytes, chunk);
+#else
+        const ssize_t written = write(descriptor, bytes, length);
+#endif
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        bytes += written;
+        length -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Once a write failed nothing more is written, so the file keeps an exact
+// beginning of its text. A file is written through its descriptor: the C
+// library's stream goes on with the rest of a call after a failed write
+// (glibc writes it byte by byte), which could leave a gap followed by later
+// bytes. A stream in memory has no descriptor and takes fwrite.
 void write_to_stream(scene_file& out, const char* bytes, std::size_t length) {
-    if (length > 0 && std::fwrite(bytes, 1, length, out.stream) != length) {
+    if (out.failed || length == 0) {
+        return;
+    }
+    const int descriptor = descriptor_of(out.stream);
+    const bool written = descriptor >= 0 ? write_all(descriptor, bytes, length)
+                                         : std::fwrite(bytes, 1, length, out.stream) == length;
+    if (!written) {
         out.failed = true;
     }
 }
@@ -79,6 +129,11 @@ void write_quadric_declaration(scene_file& out, const twist::twist_job& job,
     put(out, " 1.0 1.0 > }\r\n");
 }
 
+// Room for one block with the name and the longest numbers.
+std::size_t block_size_for(const std::string& quadric_name) {
+    return block_fixed_length + quadric_name.size() + 6 * numeric::max_rendered_length;
+}
+
 }  // namespace
 
 scene_file::scene_file(std::FILE* opened) : stream(opened) {
@@ -86,6 +141,9 @@ scene_file::scene_file(std::FILE* opened) : stream(opened) {
         pending.resize(hand_over_size);
     }
 }
+
+scene_file::scene_file(const std::string& quadric_name)
+    : stream(nullptr), pending(hand_over_size), piece_block(block_size_for(quadric_name)) {}
 
 scene_file::~scene_file() {
     if (stream != nullptr) {
@@ -131,8 +189,7 @@ bool write_piece(scene_file& out, const std::string& quadric_name, double rx, do
                  double tx, double ty, double tz) {
     // Sized for the name and the longest numbers, so no number can overrun
     // it; this grows the buffer once per run.
-    const std::size_t longest =
-        block_fixed_length + quadric_name.size() + 6 * numeric::max_rendered_length;
+    const std::size_t longest = block_size_for(quadric_name);
     if (out.piece_block.size() < longest) {
         out.piece_block.resize(longest);
     }

@@ -15,10 +15,17 @@ namespace scene {
 // The scene file while it is being written: the stream, opened in binary mode
 // so the file holds exactly the bytes written; the text not yet handed to it,
 // which goes out in large pieces; and the buffer in which write_piece formats
-// each block, grown once to the size the names need. Works over any stream.
+// each block, grown once to the size the names need. Works over any stream;
+// a stream over a file is written through its descriptor. After the first
+// failed write nothing more goes to the file, so it holds an exact beginning
+// of its text.
 struct scene_file {
     // Takes over `opened` (nullptr: no file).
     explicit scene_file(std::FILE* opened);
+    // Gets all the memory for writing blocks that name `quadric_name`, before
+    // any file exists (std::bad_alloc when there is not enough); the caller
+    // sets `stream` afterwards.
+    explicit scene_file(const std::string& quadric_name);
     scene_file(const scene_file&) = delete;
     scene_file& operator=(const scene_file&) = delete;
     // Closes a stream that close_scene_file did not, after a failure,
@@ -33,8 +40,8 @@ struct scene_file {
 };
 
 // Creates the file of that name, or empties an existing one, for writing in
-// binary mode. Returns nullptr when it cannot be opened
-// (missing folder, a folder's name, no permission).
+// binary mode. Returns nullptr when it cannot be opened (missing folder, a
+// folder's name, no permission).
 std::FILE* create_file(const std::string& file_name);
 
 // Writes the comment header, the piece shape declaration and the opening of

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -110,6 +112,59 @@ TEST(LineReading, LongerLineRefused) {
         app::line_reader reader(input);
         std::string answer;
         EXPECT_FALSE(reader.read_answer(answer)) << line.size();
+    }
+}
+
+// Input whose read fails once `text` has been read, as a console stream
+// does on EIO or EBADF: the exception from underflow puts the reading
+// stream into its bad state.
+class failing_input : public std::streambuf {
+  public:
+    explicit failing_input(std::string text) : text_(std::move(text)) {
+        setg(text_.data(), text_.data(), text_.data() + text_.size());
+    }
+
+  protected:
+    int_type underflow() override { throw std::runtime_error("read failed"); }
+
+  private:
+    std::string text_;
+};
+
+// A failed read is not the end of the input: the reader tells it apart and
+// reads nothing more. Once it was taken for an ended input, whose remaining
+// answers were empty.
+TEST(LineReading, FailedReadIsNoEnd) {
+    failing_input bytes("a\nbc");
+    std::istream input(&bytes);
+    app::line_reader reader(input);
+    std::string answer;
+    ASSERT_TRUE(reader.read_answer(answer));
+    EXPECT_EQ(answer, "a");
+    EXPECT_FALSE(reader.failed());
+    ASSERT_TRUE(reader.read_answer(answer));
+    EXPECT_EQ(answer, "bc");
+    EXPECT_TRUE(reader.failed());
+    EXPECT_TRUE(reader.ended());
+}
+
+// The read failure is reported right after the prompt whose answer could not
+// be read, before any file exists.
+TEST(AskParameters, FailedReadReported) {
+    for (const char* text : {"", "x.pov\nU\n", "x.pov\nU\nQ\n1\n10\n"}) {
+        failing_input bytes(text);
+        std::istream input(&bytes);
+        std::ostringstream console;
+        app::line_reader reader(input);
+        twist::twist_job job;
+        EXPECT_EQ(app::ask_parameters(reader, console, job), "Reading answer.") << text;
+        const std::string typed = text;
+        const auto lines = std::count(typed.begin(), typed.end(), '\n');
+        std::size_t at = 0;
+        for (int i = 0; i <= lines; ++i) {
+            at = all_prompts.find(": ", at) + 2;
+        }
+        EXPECT_EQ(console.str(), all_prompts.substr(0, at)) << text;
     }
 }
 

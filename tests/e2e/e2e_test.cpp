@@ -167,9 +167,13 @@ using wrapper = std::vector<std::string>;
 // descriptors as its standard input and output (and error, for a terminal).
 // posix_spawn rather than fork: a forked child of a test that itself runs
 // under user-mode qemu never gets to its exec. Returns 0 or the error.
+// With a terminal, korvelan is either the leader of a session of its own
+// whose controlling terminal it is, or (`own_session` false) in a process
+// group of its own within the test's session, where a stop signal stops it
+// (the system discards one sent to a group that has no parent in its session).
 int spawn_korvelan(pid_t& pid, const fs::path& folder, const wrapper& wrapped,
                    const std::vector<std::string>& extra, int input, int output,
-                   const char* terminal = nullptr) {
+                   const char* terminal = nullptr, bool own_session = true) {
     std::vector<std::string> storage = wrapped;
     storage.insert(storage.end(), korvelan_command.begin(), korvelan_command.end());
     storage.insert(storage.end(), extra.begin(), extra.end());
@@ -191,8 +195,14 @@ int spawn_korvelan(pid_t& pid, const fs::path& folder, const wrapper& wrapped,
     if (terminal != nullptr) {
         // A session of its own, whose first terminal opened becomes its
         // controlling terminal.
-        flags |= POSIX_SPAWN_SETSID;
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, terminal, O_RDWR, 0);
+        if (own_session) {
+            flags |= POSIX_SPAWN_SETSID;
+        } else {
+            flags |= POSIX_SPAWN_SETPGROUP;
+            posix_spawnattr_setpgroup(&attributes, 0);
+        }
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, terminal,
+                                         own_session ? O_RDWR : O_RDWR | O_NOCTTY, 0);
         posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO);
     } else {
@@ -685,6 +695,343 @@ TEST(Permissions, FullFileSystem) {
                                error_report("Writing string to file."));
 }
 
+// --- failed reads, an unwritable console, limits ------------------------------
+
+// True when korvelan runs under an emulator (the aarch64 phase): a library
+// of the test's machine cannot be loaded into it.
+bool under_emulator() {
+    return korvelan_command.size() > 1;
+}
+
+// Runs korvelan in `folder` with the given descriptors as its standard input,
+// output and error (-1: closed) and `environment` added to the test's.
+outcome run_with_descriptors(const fs::path& folder, const int (&streams)[3],
+                             const wrapper& wrapped = {},
+                             const std::vector<std::string>& environment = {}) {
+    std::vector<std::string> storage = wrapped;
+    storage.insert(storage.end(), korvelan_command.begin(), korvelan_command.end());
+    std::vector<char*> argv;
+    for (std::string& arg : storage) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<std::string> variables = environment;
+    std::vector<char*> envp;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        envp.push_back(*variable);
+    }
+    for (std::string& variable : variables) {
+        envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int target = 0; target < 3; ++target) {
+        if (streams[target] < 0) {
+            posix_spawn_file_actions_addclose(&actions, target);
+        } else {
+            posix_spawn_file_actions_adddup2(&actions, streams[target], target);
+        }
+    }
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t default_signals;
+    sigemptyset(&default_signals);
+    sigaddset(&default_signals, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &default_signals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    const int error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    outcome result;
+    if (error != 0) {
+        ADD_FAILURE() << "cannot start korvelan: " << std::strerror(error);
+        return result;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(patience_ms);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) != pid) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            ADD_FAILURE() << "korvelan did not end";
+            return result;
+        }
+        usleep(2000);
+    }
+    record_exit(status, result);
+    return result;
+}
+
+// Descriptors for run_with_descriptors, closed at the end of the case.
+class descriptors {
+  public:
+    descriptors() = default;
+    descriptors(const descriptors&) = delete;
+    descriptors& operator=(const descriptors&) = delete;
+    ~descriptors() {
+        for (const int opened : opened_) {
+            close(opened);
+        }
+    }
+    int open_path(const fs::path& path, int flags) {
+        const int opened = open(path.c_str(), flags | O_CLOEXEC, 0644);
+        if (opened < 0) {
+            throw std::runtime_error("cannot open " + path.string());
+        }
+        opened_.push_back(opened);
+        return opened;
+    }
+    // A file with `text` in it, open for reading.
+    int text(const fs::path& path, const std::string& content) {
+        write_file(path, content);
+        return open_path(path, O_RDONLY);
+    }
+
+  private:
+    std::vector<int> opened_;
+};
+
+std::string cannot_write_console(int error) {
+    return "korvelan: cannot write to standard output: "s + std::strerror(error) + "\n";
+}
+
+class ReadFailures : public testing::TestWithParam<const char*> {};
+
+// A failed read is no end of the input: the report, status 1, and an
+// existing file keeps its text. `korvelan < /`, and `nohup korvelan` at a
+// terminal (standard input opened for writing only), once made a default
+// file over it with status 0.
+TEST_P(ReadFailures, ReportedBeforeAnyFile) {
+    const std::string kind = GetParam();
+    if (kind == "Closed" && under_emulator()) {
+        GTEST_SKIP() << "native only: the emulator's own files would take the closed descriptor";
+    }
+    temp_folder folder;
+    temp_folder io;
+    write_file(folder / "twist.pov", "old\n");
+    descriptors opened;
+    int input = -1;
+    if (kind == "Folder") {
+        input = opened.open_path(folder.path(), O_RDONLY | O_DIRECTORY);
+    } else if (kind == "WriteOnly") {
+        input = opened.open_path(io / "input", O_WRONLY | O_CREAT);
+    }
+    const int output = opened.open_path(io / "console", O_WRONLY | O_CREAT);
+    const int error = opened.open_path(io / "errors", O_WRONLY | O_CREAT);
+    const outcome run = run_with_descriptors(folder.path(), {input, output, error});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(read_file(io / "console"),
+              banner + prompts_up_to(1) + error_report("Reading answer."));
+    EXPECT_EQ(read_file(io / "errors"), "");
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"twist.pov"});
+    EXPECT_EQ(read_file(folder / "twist.pov"), "old\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, ReadFailures, testing::Values("Folder", "WriteOnly", "Closed"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
+
+struct console_case {
+    const char* name;
+    const char* output;  // a path opened for writing; nullptr: closed
+    int error;           // the reason korvelan gives
+    std::string input;
+    const char* file_name;  // written; nullptr: none (the error report)
+};
+
+void PrintTo(const console_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FailedConsole : public testing::TestWithParam<console_case> {};
+
+// Console text that cannot be written makes the status 1 with a line on
+// standard error, even though the file is complete: the file is written
+// all the same and holds no console text. Once the status was 0, and a
+// closed standard output became the file's descriptor.
+TEST_P(FailedConsole, StatusOneAndTheLineOnStandardError) {
+    const console_case& c = GetParam();
+    if (c.output != nullptr && !fs::exists(c.output)) {
+        GTEST_SKIP() << "this system has no " << c.output;
+    }
+    if (c.output == nullptr && under_emulator()) {
+        GTEST_SKIP() << "native only: the emulator's own files would take the closed descriptor";
+    }
+    temp_folder folder;
+    temp_folder io;
+    descriptors opened;
+    const int input = opened.text(io / "input", c.input);
+    const int output = c.output != nullptr ? opened.open_path(c.output, O_WRONLY) : -1;
+    const int error = opened.open_path(io / "errors", O_WRONLY | O_CREAT);
+    const outcome run = run_with_descriptors(folder.path(), {input, output, error});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(read_file(io / "errors"), cannot_write_console(c.error));
+    if (c.file_name != nullptr) {
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{c.file_name});
+        EXPECT_EQ(read_file(folder / c.file_name), golden("default"));
+    } else {
+        EXPECT_TRUE(fs::is_empty(folder.path()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, FailedConsole,
+    testing::Values(console_case{"FullDevice", "/dev/full", ENOSPC, "\n\n\n\n\n\n", "twist.pov"},
+                    console_case{"Closed", nullptr, EBADF, "\n\n\n\n\n\n", "twist.pov"},
+                    // The error report's status stays 1, and the line is added.
+                    console_case{"FullDeviceWithReport", "/dev/full", ENOSPC, "nodir/x.pov\n",
+                                 nullptr}),
+    [](const testing::TestParamInfo<console_case>& info) { return info.param.name; });
+
+// A console reader that has quit ends the program by SIGPIPE, as it ends
+// any filter: the program does not go on to write a file for nobody.
+TEST(FailedConsoleReader, EndsTheProgram) {
+    temp_folder folder;
+    temp_folder io;
+    descriptors opened;
+    const int input = opened.text(io / "input", "\n\n\n\n\n\n");
+    int console[2];
+    ASSERT_EQ(pipe2(console, O_CLOEXEC), 0);
+    close(console[0]);
+    const outcome run = run_with_descriptors(folder.path(), {input, console[1], STDERR_FILENO});
+    close(console[1]);
+    EXPECT_EQ(run.signal, SIGPIPE);
+    EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
+// The largest job's file, as an unlimited run writes it under `file_name`.
+std::string largest_file(const std::string& file_name) {
+    temp_folder folder;
+    const outcome run = run_korvelan(folder.path(), file_name + "\n\n\n\n32767\n\n");
+    EXPECT_EQ(run.status, 0);
+    return read_file(folder / file_name);
+}
+
+// A file that failed in the middle holds an exact, shorter beginning of the
+// complete text: nothing was written after the failure.
+void expect_beginning_of(const std::string& written, const std::string& complete) {
+    EXPECT_GT(written.size(), 0u);
+    EXPECT_LT(written.size(), complete.size());
+    EXPECT_TRUE(complete.compare(0, written.size(), written) == 0)
+        << "the file is not a beginning of the complete text (" << written.size() << " bytes)";
+}
+
+const std::string largest_input = "big.pov\n\n\n\n32767\n\n";
+
+std::string write_failure_console() {
+    return banner + prompts_up_to(6) + creating("big.pov") +
+           error_report("Writing string to file.");
+}
+
+// Under `ulimit -f` the limit once ended the program with SIGXFSZ and no
+// report; now it is a failed write like any other.
+TEST(Limits, FileSizeLimitIsAFailedWrite) {
+    temp_folder folder;
+    const wrapper limited = {"sh", "-c", "ulimit -f 200 2>/dev/null || exit 121\nexec \"$@\"",
+                             "sh"};
+    const outcome run = run_korvelan(folder.path(), largest_input, {}, limited);
+    if (run.status == setup_refused) {
+        GTEST_SKIP() << "this shell cannot set a file size limit";
+    }
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.console, write_failure_console());
+    expect_beginning_of(read_file(folder / "big.pov"), largest_file("big.pov"));
+}
+
+// The fault shim, loaded into korvelan, writing what it injected to a log in
+// `io`. Empty under an emulator.
+std::vector<std::string> shim_environment(const temp_folder& io, const std::string& fault) {
+    return {"LD_PRELOAD="s + KORVELAN_FAULT_SHIM, "KORVELAN_FAULT_LOG=" + (io / "faults").string(),
+            fault};
+}
+
+// Whether the shim did inject its fault; a sanitizer runtime keeps malloc.
+bool fault_injected(const temp_folder& io) {
+    return fs::exists(io / "faults");
+}
+
+// One failed write (EIO) in the middle of a large job: the report, and the
+// file an exact beginning. Once the blocks after the failed one were still
+// written, so the file was no beginning of the right text.
+TEST(InjectedFaults, FailedWriteInTheMiddle) {
+    if (under_emulator()) {
+        GTEST_SKIP() << "native only: the fault shim cannot be loaded into an emulated program";
+    }
+    temp_folder folder;
+    temp_folder io;
+    descriptors opened;
+    const int input = opened.text(io / "input", largest_input);
+    const int output = opened.open_path(io / "console", O_WRONLY | O_CREAT);
+    const outcome run = run_with_descriptors(folder.path(), {input, output, STDERR_FILENO}, {},
+                                             shim_environment(io, "KORVELAN_FAULT_WRITE=3"));
+    if (!fault_injected(io)) {
+        GTEST_SKIP() << "the fault shim was not in effect";
+    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(read_file(io / "console"), write_failure_console());
+    expect_beginning_of(read_file(folder / "big.pov"), largest_file("big.pov"));
+}
+
+struct memory_case {
+    const char* name;
+    const char* smallest_refused;  // allocations of this many bytes or more fail
+    std::string input;
+    int prompts_shown;
+    const char* file_name;  // shown in the creation message; nullptr when before
+};
+
+void PrintTo(const memory_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ShortMemory : public testing::TestWithParam<memory_case> {};
+
+// Out of memory: the report "Not enough memory.", status 1, never an abort,
+// and an existing file keeps its text. The output buffer was once allocated
+// after the file was opened: the program aborted and left the file empty.
+TEST_P(ShortMemory, ReportAndNoFileLost) {
+    const memory_case& c = GetParam();
+    if (under_emulator()) {
+        GTEST_SKIP() << "native only: the fault shim cannot be loaded into an emulated program";
+    }
+    temp_folder folder;
+    temp_folder io;
+    write_file(folder / "twist.pov", "old\n");
+    descriptors opened;
+    const int input = opened.text(io / "input", c.input);
+    const int output = opened.open_path(io / "console", O_WRONLY | O_CREAT);
+    const outcome run = run_with_descriptors(
+        folder.path(), {input, output, STDERR_FILENO}, {},
+        shim_environment(io, "KORVELAN_FAULT_ALLOCATION="s + c.smallest_refused));
+    if (!fault_injected(io)) {
+        GTEST_SKIP() << "the fault shim was not in effect (a sanitizer runtime keeps malloc)";
+    }
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(read_file(io / "console"), banner + prompts_up_to(c.prompts_shown) +
+                                             (c.file_name != nullptr ? creating(c.file_name) : "") +
+                                             error_report("Not enough memory."));
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"twist.pov"});
+    EXPECT_EQ(read_file(folder / "twist.pov"), "old\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, ShortMemory,
+                         testing::Values(
+                             // The 64 KiB output buffer, the largest allocation of a run.
+                             memory_case{"OutputBuffer", "65536", "\n\n\n\n\n\n", 6, "twist.pov"},
+                             // A long answer while it is read.
+                             memory_case{"LongAnswer", "6000",
+                                         "\n" + std::string(4000, 'u') + "\n\n\n\n\n", 2, nullptr}),
+                         [](const testing::TestParamInfo<memory_case>& info) {
+                             return info.param.name;
+                         });
+
 // --- the key wait with standard input not a terminal -------------------------
 
 // The report waits for one byte before the program ends.
@@ -717,7 +1064,7 @@ TEST(KeyWait, NoWaitAfterCtrlZ) {
 // look at its settings.
 class terminal_session {
   public:
-    explicit terminal_session(const fs::path& folder) {
+    explicit terminal_session(const fs::path& folder, bool own_session = true) {
         master_ = posix_openpt(O_RDWR | O_NOCTTY);
         if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
             throw std::runtime_error("no pseudo-terminal");
@@ -729,7 +1076,8 @@ class terminal_session {
         }
         fcntl(master_, F_SETFD, FD_CLOEXEC);
         fcntl(terminal_, F_SETFD, FD_CLOEXEC);
-        const int error = spawn_korvelan(pid_, folder, {}, {}, -1, -1, terminal_name.c_str());
+        const int error =
+            spawn_korvelan(pid_, folder, {}, {}, -1, -1, terminal_name.c_str(), own_session);
         if (error != 0) {
             throw std::runtime_error("cannot start korvelan: "s + std::strerror(error));
         }
@@ -777,6 +1125,17 @@ class terminal_session {
     }
 
     void send_signal(int signal_number) { kill(pid_, signal_number); }
+
+    // Waits until the program has stopped.
+    bool wait_for_stop(int ms) {
+        return collect(ms, [&] {
+            int status = 0;
+            return waitpid(pid_, &status, WNOHANG | WUNTRACED) == pid_ && WIFSTOPPED(status);
+        });
+    }
+
+    // Changes the terminal's settings, as a shell does while the program is stopped.
+    void set_settings(const termios& settings) { tcsetattr(terminal_, TCSANOW, &settings); }
 
     termios settings() const {
         termios now = {};
@@ -877,18 +1236,75 @@ TEST(Terminal, KeyWaitWithoutEchoRestoresTheTerminal) {
     }
 }
 
-// A signal from elsewhere during the wait still leaves the terminal as it was.
+// A signal from elsewhere that ends the program during the wait still leaves
+// the terminal as it was. Once only SIGHUP, SIGINT, SIGQUIT and SIGTERM did:
+// SIGUSR1 or SIGALRM left it without echo.
 TEST(Terminal, SignalDuringKeyWaitRestoresTheTerminal) {
-    temp_folder folder;
-    terminal_session session(folder.path());
+    for (const int signal_number : {SIGTERM, SIGUSR1, SIGUSR2, SIGALRM}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        temp_folder folder;
+        terminal_session session(folder.path());
+        std::string expected = on_screen(banner);
+        answer_at_terminal(session, {"nodir/x.pov", "", "", "", "", ""}, expected);
+        ASSERT_TRUE(session.wait_for_settings(
+            [](const termios& now) { return (now.c_lflag & ECHO) == 0; }, patience_ms));
+        session.send_signal(signal_number);
+        ASSERT_TRUE(session.wait_for_end(patience_ms));
+        EXPECT_EQ(session.result.signal, signal_number);
+        EXPECT_TRUE(same_settings(session.settings(), session.initial_settings));
+    }
+}
+
+bool key_mode(const termios& now) {
+    return (now.c_lflag & (ECHO | ICANON)) == 0;
+}
+
+// Brings the program in a process group of its own to its key wait.
+void reach_key_wait(terminal_session& session) {
     std::string expected = on_screen(banner);
     answer_at_terminal(session, {"nodir/x.pov", "", "", "", "", ""}, expected);
-    ASSERT_TRUE(session.wait_for_settings(
-        [](const termios& now) { return (now.c_lflag & ECHO) == 0; }, patience_ms));
-    session.send_signal(SIGTERM);
+    ASSERT_TRUE(session.wait_for_settings(key_mode, patience_ms))
+        << "the terminal was not set for one key";
+}
+
+// After the continue the key settings are back and one key ends the wait;
+// afterwards the terminal is as it was.
+void expect_one_key_ends_the_wait(terminal_session& session) {
+    ASSERT_TRUE(session.wait_for_settings(key_mode, patience_ms))
+        << "the key settings did not come back after the continue";
+    EXPECT_FALSE(session.wait_for_end(200)) << "ended without a key";
+    session.type("x");
     ASSERT_TRUE(session.wait_for_end(patience_ms));
-    EXPECT_EQ(session.result.signal, SIGTERM);
+    EXPECT_EQ(session.result.status, 1) << "signal " << session.result.signal;
     EXPECT_TRUE(same_settings(session.settings(), session.initial_settings));
+}
+
+// Ctrl-Z from outside (SIGTSTP): the terminal gets its settings back while
+// the program is stopped. Once it stayed without echo, and after a shell's
+// reset one key no longer ended the wait.
+TEST(Terminal, StopDuringKeyWaitRestoresTheTerminal) {
+    temp_folder folder;
+    terminal_session session(folder.path(), false);
+    reach_key_wait(session);
+    session.send_signal(SIGTSTP);
+    ASSERT_TRUE(session.wait_for_stop(patience_ms)) << "the program did not stop";
+    EXPECT_TRUE(same_settings(session.settings(), session.initial_settings))
+        << "the terminal kept the key settings while the program was stopped";
+    session.send_signal(SIGCONT);
+    expect_one_key_ends_the_wait(session);
+}
+
+// A stop no handler sees (SIGSTOP), the terminal reset meanwhile as a shell
+// does: the continue puts the key settings back.
+TEST(Terminal, ContinueAfterAResetTerminalPutsTheKeySettingsBack) {
+    temp_folder folder;
+    terminal_session session(folder.path(), false);
+    reach_key_wait(session);
+    session.send_signal(SIGSTOP);
+    ASSERT_TRUE(session.wait_for_stop(patience_ms)) << "the program did not stop";
+    session.set_settings(session.initial_settings);
+    session.send_signal(SIGCONT);
+    expect_one_key_ends_the_wait(session);
 }
 
 }  // namespace

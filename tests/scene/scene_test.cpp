@@ -3,8 +3,10 @@
 #include "scene/scene.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -213,6 +215,90 @@ TEST(SceneFile, FullDeviceFailsAPieceOnceTheBufferGoesOut) {
     // Once a write failed, later pieces fail too and the close reports it.
     EXPECT_FALSE(scene::write_piece(out, "Part", 0, 0, 0, 0, 0, 0));
     EXPECT_FALSE(scene::close_scene_file(out));
+}
+
+// A stream in memory whose `failing_call`-th write fails and whose other
+// writes are all taken: it records every write that reaches it.
+struct flaky_disk {
+    int failing_call = 0;
+    int calls = 0;
+    int calls_after_failure = 0;
+    std::string bytes;
+
+    static ssize_t write(void* cookie, const char* data, std::size_t size) {
+        flaky_disk& disk = *static_cast<flaky_disk*>(cookie);
+        ++disk.calls;
+        if (disk.calls > disk.failing_call) {
+            ++disk.calls_after_failure;
+        }
+        if (disk.calls == disk.failing_call) {
+            errno = EIO;
+            return -1;
+        }
+        disk.bytes.append(data, size);
+        return static_cast<ssize_t>(size);
+    }
+
+    std::FILE* open() {
+        cookie_io_functions_t io = {};
+        io.write = flaky_disk::write;
+        return fopencookie(this, "w", io);
+    }
+};
+
+// After the first failed write nothing more is handed to the stream, at the
+// close neither: the stream gets no chance to add bytes after a gap. Once
+// every later piece of text was still handed over.
+TEST(SceneFile, NothingWrittenAfterAFailedWrite) {
+    flaky_disk disk;
+    disk.failing_call = 2;
+    std::FILE* stream = disk.open();
+    ASSERT_NE(stream, nullptr);
+    scene::scene_file out(stream);
+    int written = 0;
+    while (written < 10000 && scene::write_piece(out, "Part", 0, 0, 0, 0, 0, 0)) {
+        ++written;
+    }
+    ASSERT_LT(written, 10000) << "no write failed";
+    for (int i = 0; i < 2000; ++i) {
+        EXPECT_FALSE(scene::write_piece(out, "Part", 0, 0, 0, 0, 0, 0));
+    }
+    scene::write_trailer(out, "f", "U");
+    EXPECT_FALSE(scene::close_scene_file(out));
+    EXPECT_EQ(disk.calls_after_failure, 0);
+}
+
+// A file is written through its descriptor: a failed write there is the
+// last one, and what the file holds is the text up to it.
+TEST(SceneFile, FileWrittenThroughItsDescriptor) {
+    std::FILE* stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    const int descriptor = fileno(stream);
+    scene::scene_file out(stream);
+    scene::write_trailer(out, "f", "U");
+    // Nothing is in the stream's own buffer: the text is in the file at once.
+    scene::write_piece(out, std::string(70000, 'q'), 0, 0, 0, 0, 0, 0);
+    struct stat status = {};
+    ASSERT_EQ(fstat(descriptor, &status), 0);
+    EXPECT_GE(status.st_size, 70000);
+    EXPECT_TRUE(scene::close_scene_file(out));
+}
+
+// All the memory for the blocks of a name is taken before a file exists:
+// writing the blocks later allocates nothing.
+TEST(SceneFile, MemoryTakenBeforeTheFile) {
+    const std::string name(5000, 'q');
+    scene::scene_file out(name);
+    EXPECT_EQ(out.stream, nullptr);
+    const char* const block = out.piece_block.data();
+    const char* const pending = out.pending.data();
+    out.stream = std::tmpfile();
+    ASSERT_NE(out.stream, nullptr);
+    const double big = -std::numeric_limits<double>::max();
+    ASSERT_TRUE(scene::write_piece(out, name, big, big, big, big, big, big));
+    EXPECT_EQ(out.piece_block.data(), block);
+    EXPECT_EQ(out.pending.data(), pending);
+    EXPECT_TRUE(scene::close_scene_file(out));
 }
 
 // Regression: the writer once gave every stream a buffer of its own with
