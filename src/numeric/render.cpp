@@ -191,6 +191,41 @@ char* write_units(std::uint64_t units, int decimals, char* p) {
     return end;
 }
 
+// The printed value in units of 10^-decimals straight from the binary value,
+// for decimals <= 3 and |value| = m * 2^e with -63 <= e <= -1. Let
+// v = |value| * 10^decimals = M * 2^e, M = m * 10^decimals < 2^53 * 2^10,
+// and D the 16-digit rounding of |value| times 10^decimals. The rule prints
+// floor(D + 1/2): the cut with half up, or D itself when the 16th digit lies
+// at or before the last decimal. Whichever way the 16-digit rounding goes,
+// D lies within one unit of the 16th digit of v: with 10^p <= |value| and
+// |value| < 2^(e + 53),
+//   |D - v| < 10^(p - 15 + decimals) < 2^(e + 53) * 10^(decimals - 15),
+// which is less than 2^53 * 10^(decimals - 15) in units of 2^e (9007.2 for
+// three decimals). When v's fraction lies at least that far from 1/2, no
+// half k + 1/2 lies between D and v, so floor(D + 1/2) = floor(v + 1/2),
+// which the integer part and the fraction of v give directly. Returns
+// false for values nearer a half, and for other decimals and exponents.
+constexpr std::uint64_t half_margin[] = {
+    (std::uint64_t{1} << 53) / pow10[15] + 1, (std::uint64_t{1} << 53) / pow10[14] + 1,
+    (std::uint64_t{1} << 53) / pow10[13] + 1, (std::uint64_t{1} << 53) / pow10[12] + 1};
+constexpr int direct_decimals = 3;
+
+bool direct_units(std::uint64_t m, int e, int decimals, std::uint64_t& units) {
+    if (decimals > direct_decimals || e > -1 || e < -63) {
+        return false;
+    }
+    const std::uint64_t scaled = m * pow10[decimals];
+    const int fraction_bits = -e;
+    const std::uint64_t fraction = scaled & ((std::uint64_t{1} << fraction_bits) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (fraction_bits - 1);
+    const std::uint64_t from_half = fraction >= half ? fraction - half : half - fraction;
+    if (from_half < half_margin[decimals]) {
+        return false;
+    }
+    units = (scaled >> fraction_bits) + (fraction > half ? 1 : 0);
+    return true;
+}
+
 }  // namespace
 
 namespace detail {
@@ -213,20 +248,23 @@ std::size_t render_fixed_fast(double value, int decimals, char* out) {
     // |value| = m * 2^e with a 53-bit m.
     const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
     const int e = biased - 1075;
-    std::uint64_t digits;
-    int exponent;
-    if (!sixteen_digits(m, e, decimals, digits, exponent)) {
-        return 0;
-    }
-    // Cut off the digits after the last decimal, rounding half up on the
-    // first digit cut off. Digits that rounded up to 10^16 need no new
-    // exponent: their cut gives the same units.
-    const int cut = 15 - exponent - decimals;
-    std::uint64_t units = digits;  // the printed value in units of 10^-decimals
-    if (cut > 17) {
-        units = 0;
-    } else if (cut > 0) {
-        units = (digits + 5 * pow10[cut - 1]) / pow10[cut];
+    std::uint64_t units;  // the printed value in units of 10^-decimals
+    if (!direct_units(m, e, decimals, units)) {
+        std::uint64_t digits;
+        int exponent;
+        if (!sixteen_digits(m, e, decimals, digits, exponent)) {
+            return 0;
+        }
+        // Cut off the digits after the last decimal, rounding half up on the
+        // first digit cut off. Digits that rounded up to 10^16 need no new
+        // exponent: their cut gives the same units.
+        const int cut = 15 - exponent - decimals;
+        units = digits;
+        if (cut > 17) {
+            units = 0;
+        } else if (cut > 0) {
+            units = (digits + 5 * pow10[cut - 1]) / pow10[cut];
+        }
     }
     char* p = out;
     if ((bits >> 63) != 0) {
