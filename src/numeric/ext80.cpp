@@ -502,9 +502,8 @@ bool add_like_signed_doubles(std::uint64_t a_bits, std::uint64_t b_bits, double&
             ++exponent;
         }
     }
-    const std::uint64_t bits = (a_bits & top_bit) |
-                               (static_cast<std::uint64_t>(exponent) << 52) |
-                               (kept & fraction_mask);
+    const std::uint64_t bits =
+        (a_bits & top_bit) | (static_cast<std::uint64_t>(exponent) << 52) | (kept & fraction_mask);
     std::memcpy(&sum, &bits, sizeof sum);
     return true;
 }
