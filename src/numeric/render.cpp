@@ -226,6 +226,47 @@ bool direct_units(std::uint64_t m, int e, int decimals, std::uint64_t& units) {
     return true;
 }
 
+// write_units for the usual case of a scene file, at most three integer
+// digits and at most three decimals, with divisions by constants only; any
+// other case goes to write_units.
+char* write_short_units(std::uint64_t units, int decimals, char* p) {
+    std::uint64_t whole;
+    std::uint64_t fraction;
+    switch (decimals) {
+        case 3:
+            whole = units / 1000;
+            fraction = units - whole * 1000;
+            break;
+        case 2:
+            whole = units / 100;
+            fraction = units - whole * 100;
+            break;
+        default:
+            return write_units(units, decimals, p);
+    }
+    if (whole >= 1000) {
+        return write_units(units, decimals, p);
+    }
+    if (whole >= 100) {
+        *p++ = static_cast<char>('0' + whole / 100);
+        whole %= 100;
+        std::memcpy(p, digit_pairs + 2 * whole, 2);
+        p += 2;
+    } else if (whole >= 10) {
+        std::memcpy(p, digit_pairs + 2 * whole, 2);
+        p += 2;
+    } else {
+        *p++ = static_cast<char>('0' + whole);
+    }
+    *p++ = '.';
+    if (decimals == 3) {
+        *p++ = static_cast<char>('0' + fraction / 100);
+        fraction %= 100;
+    }
+    std::memcpy(p, digit_pairs + 2 * fraction, 2);
+    return p + 2;
+}
+
 }  // namespace
 
 namespace detail {
@@ -270,7 +311,7 @@ std::size_t render_fixed_fast(double value, int decimals, char* out) {
     if ((bits >> 63) != 0) {
         *p++ = '-';  // also when every printed digit is 0
     }
-    return static_cast<std::size_t>(write_units(units, decimals, p) - out);
+    return static_cast<std::size_t>(write_short_units(units, decimals, p) - out);
 }
 
 std::size_t render_fixed_general(double value, int decimals, char* out) {
