@@ -227,7 +227,7 @@ bool direct_units(std::uint64_t m, int e, int decimals, std::uint64_t& units) {
 }
 
 // write_units for the usual case of a scene file, at most three integer
-// digits and at most three decimals, with divisions by constants only; any
+// digits and two or three decimals, with divisions by constants only; any
 // other case goes to write_units.
 char* write_short_units(std::uint64_t units, int decimals, char* p) {
     std::uint64_t whole;
