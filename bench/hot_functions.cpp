@@ -1,6 +1,7 @@
 // The functions korvelan runs once per piece, timed one call at a time:
-// rendering a number with three decimals, one addition in the extended
-// format (a pose step), and formatting one piece block in the scene writer.
+// rendering a number with three decimals, one addition of two doubles in the
+// extended format (a pose step), and formatting one piece block in the scene
+// writer.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -54,16 +55,30 @@ void render_fixed_huge_value(benchmark::State& state) {
 }
 BENCHMARK(render_fixed_huge_value);
 
-// ty + y_step of the largest job, as next_piece does it.
+// ty + y_step of the largest job, as next_piece does it: two doubles added
+// in the extended format, the sum stored as a double.
 void add_pose_step(benchmark::State& state) {
-    numeric::ext80 ty = numeric::from_double(12.345);
-    const numeric::ext80 step = numeric::from_double(20.0 / 32766.0);
+    double ty = 12.345;
+    const double step = 20.0 / 32766.0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(ty);
-        benchmark::DoNotOptimize(numeric::add(ty, step));
+        benchmark::DoNotOptimize(numeric::add_doubles(ty, step));
     }
 }
 BENCHMARK(add_pose_step);
+
+// The same sum through the general operations, as every piece did before
+// add_doubles had its short path.
+void add_pose_step_general(benchmark::State& state) {
+    double ty = 12.345;
+    const double step = 20.0 / 32766.0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ty);
+        benchmark::DoNotOptimize(
+            numeric::to_double(numeric::add(numeric::from_double(ty), numeric::from_double(step))));
+    }
+}
+BENCHMARK(add_pose_step_general);
 
 // One piece block formatted and handed to the writer's buffer; the buffer
 // goes out to /dev/null every 64 KiB, so that cost is spread over the blocks.

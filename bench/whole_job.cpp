@@ -219,7 +219,7 @@ int main(int argc, char** argv) {
     std::printf("  korvelan  %6.2f ms wall, %6.2f ms cpu\n", median(t.korvelan_wall),
                 median(t.korvelan_cpu));
     std::printf("  cp        %6.2f ms wall, %6.2f ms cpu\n", median(t.cp_wall), median(t.cp_cpu));
-    std::printf("median ratio korvelan / cp: %.2f  (target: at most 2)\n", median(t.ratio));
+    std::printf("median ratio korvelan / cp: %.2f  (target: at most 1)\n", median(t.ratio));
     std::printf("peak resident memory of korvelan (median of %d runs):\n", memory_runs);
     std::printf("     50 pieces: %6ld KiB\n", peak_default);
     std::printf("  32767 pieces: %6ld KiB  (%+.1f %%, target: within 5 %%)\n", peak_largest,

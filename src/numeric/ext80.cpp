@@ -3,6 +3,7 @@
 // Intermediate results are kept as 128-bit significands (hi:lo) so that every
 // operation is exact before its single rounding in round_pack.
 #include <cstring>
+#include <utility>
 
 #include "numeric/ext80_internal.h"
 #include "numeric/numeric.h"
@@ -433,6 +434,92 @@ double to_double(ext80 value) {
     double result;
     std::memcpy(&result, &bits, sizeof result);
     return result;
+}
+
+namespace {
+
+// The short path of add_doubles. Operands: biased double exponents 1..2044
+// (normal, and far enough below the top that no sum can overflow), one sign,
+// the larger exponent at most 63 above the smaller. Proof that the result is
+// the general path's, step by step:
+// - from_double puts a 53-bit significand m into bits 63..11 of the extended
+//   significand, which is what `m << 11` gives here.
+// - add aligns the smaller operand by the exponent distance d <= 63 into a
+//   128-bit hi:lo: its 64 significand bits move into hi and lo and none is
+//   lost, so hi:lo holds the exact sum; a carry out of hi moves everything
+//   one place right, jamming the bit that falls out into lo's lowest bit.
+//   round_pack then rounds to nearest even on lo (no subnormal case: the sum
+//   is at least the larger operand, far above 2^-16382). The two steps below
+//   are those of add_finite and round_pack, restricted to this case.
+// - to_double keeps the top 53 of the 64 bits and rounds on the 11 below,
+//   to nearest even; a carry to 2^53 moves the exponent up. The exponent
+//   stays within 1..2046 because both operands are below 2^1022, so the sum
+//   is below 2^1023 and its rounding at most 2^1023.
+// Returns false, computing nothing, for any other pair of operands.
+bool add_like_signed_doubles(std::uint64_t a_bits, std::uint64_t b_bits, double& sum) {
+    constexpr std::uint64_t fraction_mask = (std::uint64_t{1} << 52) - 1;
+    constexpr std::uint64_t hidden_bit = std::uint64_t{1} << 52;
+    if (((a_bits ^ b_bits) >> 63) != 0) {
+        return false;
+    }
+    int a_exponent = static_cast<int>((a_bits >> 52) & 0x7FF);
+    int b_exponent = static_cast<int>((b_bits >> 52) & 0x7FF);
+    if (a_exponent < b_exponent) {
+        std::swap(a_bits, b_bits);
+        std::swap(a_exponent, b_exponent);
+    }
+    const int distance = a_exponent - b_exponent;
+    if (b_exponent == 0 || a_exponent > 2044 || distance > 63) {
+        return false;
+    }
+    // Extended significands, bit 63 set, and b's aligned under a's.
+    std::uint64_t hi = ((a_bits & fraction_mask) | hidden_bit) << 11;
+    const std::uint64_t b_significand = ((b_bits & fraction_mask) | hidden_bit) << 11;
+    const std::uint64_t b_hi = b_significand >> distance;
+    std::uint64_t lo = distance == 0 ? 0 : b_significand << (64 - distance);
+    int exponent = a_exponent;
+    hi += b_hi;
+    if (hi < b_hi) {
+        lo = (lo >> 1) | (hi << 63) | (lo & 1);
+        hi = (hi >> 1) | top_bit;
+        ++exponent;
+    }
+    // The rounding at 64 bits.
+    if (lo > top_bit || (lo == top_bit && (hi & 1) != 0)) {
+        ++hi;
+        if (hi == 0) {
+            hi = top_bit;
+            ++exponent;
+        }
+    }
+    // The rounding at 53 bits.
+    std::uint64_t kept = hi >> 11;
+    const std::uint64_t rest = hi & 0x7FF;
+    if (rest > 0x400 || (rest == 0x400 && (kept & 1) != 0)) {
+        ++kept;
+        if (kept == (hidden_bit << 1)) {
+            kept >>= 1;
+            ++exponent;
+        }
+    }
+    const std::uint64_t bits =
+        (a_bits & top_bit) | (static_cast<std::uint64_t>(exponent) << 52) | (kept & fraction_mask);
+    std::memcpy(&sum, &bits, sizeof sum);
+    return true;
+}
+
+}  // namespace
+
+double add_doubles(double a, double b) {
+    std::uint64_t a_bits;
+    std::uint64_t b_bits;
+    std::memcpy(&a_bits, &a, sizeof a_bits);
+    std::memcpy(&b_bits, &b, sizeof b_bits);
+    double sum;
+    if (add_like_signed_doubles(a_bits, b_bits, sum)) {
+        return sum;
+    }
+    return to_double(add(from_double(a), from_double(b)));
 }
 
 }  // namespace numeric

@@ -56,6 +56,14 @@ ext80 divide(ext80 a, ext80 b);
 // infinity. This is the rounding of storing an extended value in a double.
 double to_double(ext80 value);
 
+// The sum of two doubles evaluated in the extended format and stored as a
+// double: to_double(add(from_double(a), from_double(b))), rounded twice, at
+// 64 and then at 53 significand bits, for every pair of operands. Pairs of
+// normal doubles of one sign within 2^63 of each other take a short path in
+// integers; everything else the general one.
+//   add_doubles(1.0, 0x1.0000000001p-53) == 1.0  (a single rounding gives 1 + 2^-52)
+double add_doubles(double a, double b);
+
 enum class conversion_status {
     ok,            // `value` holds the converted number (0.0 when no number was found)
     out_of_range,  // the number's magnitude rounds beyond the largest double

@@ -191,13 +191,90 @@ char* write_units(std::uint64_t units, int decimals, char* p) {
     return end;
 }
 
+// The printed value in units of 10^-decimals straight from the binary value,
+// for decimals <= 3 and |value| = m * 2^e with -63 <= e <= -1. Let
+// v = |value| * 10^decimals = M * 2^e, M = m * 10^decimals < 2^53 * 2^10,
+// and D the 16-digit rounding of |value| times 10^decimals. The rule prints
+// floor(D + 1/2): the cut with half up, or D itself when the 16th digit lies
+// at or before the last decimal. Whichever way the 16-digit rounding goes,
+// D lies within one unit of the 16th digit of v: with 10^p <= |value| and
+// |value| < 2^(e + 53),
+//   |D - v| < 10^(p - 15 + decimals) < 2^(e + 53) * 10^(decimals - 15),
+// which is less than 2^53 * 10^(decimals - 15) in units of 2^e (9007.2 for
+// three decimals). When v's fraction lies at least that far from 1/2, no
+// half k + 1/2 lies between D and v, so floor(D + 1/2) = floor(v + 1/2),
+// which the integer part and the fraction of v give directly. Returns
+// false for values nearer a half, and for other decimals and exponents.
+constexpr std::uint64_t half_margin[] = {
+    (std::uint64_t{1} << 53) / pow10[15] + 1, (std::uint64_t{1} << 53) / pow10[14] + 1,
+    (std::uint64_t{1} << 53) / pow10[13] + 1, (std::uint64_t{1} << 53) / pow10[12] + 1};
+constexpr int direct_decimals = 3;
+
+bool direct_units(std::uint64_t m, int e, int decimals, std::uint64_t& units) {
+    if (decimals > direct_decimals || e > -1 || e < -63) {
+        return false;
+    }
+    const std::uint64_t scaled = m * pow10[decimals];
+    const int fraction_bits = -e;
+    const std::uint64_t fraction = scaled & ((std::uint64_t{1} << fraction_bits) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (fraction_bits - 1);
+    const std::uint64_t from_half = fraction >= half ? fraction - half : half - fraction;
+    if (from_half < half_margin[decimals]) {
+        return false;
+    }
+    units = (scaled >> fraction_bits) + (fraction > half ? 1 : 0);
+    return true;
+}
+
+// write_units for the usual case of a scene file, at most three integer
+// digits and two or three decimals, with divisions by constants only; any
+// other case goes to write_units.
+char* write_short_units(std::uint64_t units, int decimals, char* p) {
+    std::uint64_t whole;
+    std::uint64_t fraction;
+    switch (decimals) {
+        case 3:
+            whole = units / 1000;
+            fraction = units - whole * 1000;
+            break;
+        case 2:
+            whole = units / 100;
+            fraction = units - whole * 100;
+            break;
+        default:
+            return write_units(units, decimals, p);
+    }
+    if (whole >= 1000) {
+        return write_units(units, decimals, p);
+    }
+    if (whole >= 100) {
+        *p++ = static_cast<char>('0' + whole / 100);
+        whole %= 100;
+        std::memcpy(p, digit_pairs + 2 * whole, 2);
+        p += 2;
+    } else if (whole >= 10) {
+        std::memcpy(p, digit_pairs + 2 * whole, 2);
+        p += 2;
+    } else {
+        *p++ = static_cast<char>('0' + whole);
+    }
+    *p++ = '.';
+    if (decimals == 3) {
+        *p++ = static_cast<char>('0' + fraction / 100);
+        fraction %= 100;
+    }
+    std::memcpy(p, digit_pairs + 2 * fraction, 2);
+    return p + 2;
+}
+
 }  // namespace
 
 namespace detail {
 
-std::size_t render_fixed_fast(double value, int decimals, char* out) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
+// Kept out of line (not in the anonymous namespace, where the compiler
+// would fold it into its single caller) so that the direct cut's common
+// case needs few registers: 10 % less time per number.
+std::size_t render_fixed_other(std::uint64_t bits, int decimals, char* out) {
     if ((bits << 1) == 0) {
         // Zero of either sign prints unsigned: "0.000" for three decimals.
         constexpr char zero_text[] = "0.00000000000000000";
@@ -232,7 +309,25 @@ std::size_t render_fixed_fast(double value, int decimals, char* out) {
     if ((bits >> 63) != 0) {
         *p++ = '-';  // also when every printed digit is 0
     }
-    return static_cast<std::size_t>(write_units(units, decimals, p) - out);
+    return static_cast<std::size_t>(write_short_units(units, decimals, p) - out);
+}
+
+std::size_t render_fixed_fast(double value, int decimals, char* out) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    // |value| = m * 2^e with a 53-bit m for normal values; zeros and
+    // subnormals have e = -1075, which the direct cut does not take.
+    const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int e = static_cast<int>((bits >> 52) & 0x7FF) - 1075;
+    std::uint64_t units;  // the printed value in units of 10^-decimals
+    if (!direct_units(m, e, decimals, units)) {
+        return render_fixed_other(bits, decimals, out);
+    }
+    char* p = out;
+    if ((bits >> 63) != 0) {
+        *p++ = '-';  // also when every printed digit is 0
+    }
+    return static_cast<std::size_t>(write_short_units(units, decimals, p) - out);
 }
 
 std::size_t render_fixed_general(double value, int decimals, char* out) {

@@ -7,7 +7,7 @@
 namespace twist {
 namespace {
 
-using numeric::add;
+using numeric::add_doubles;
 using numeric::divide;
 using numeric::from_double;
 using numeric::from_int;
@@ -16,7 +16,7 @@ using numeric::subtract;
 using numeric::to_double;
 
 double turned(double ry, double angle_step) {
-    ry = to_double(add(from_double(ry), from_double(angle_step)));
+    ry = add_doubles(ry, angle_step);
     if (ry >= 360.0) {
         ry = to_double(subtract(from_double(ry), from_double(360.0)));
     }
@@ -24,7 +24,7 @@ double turned(double ry, double angle_step) {
 }
 
 double raised(double ty, double y_step) {
-    return to_double(add(from_double(ty), from_double(y_step)));
+    return add_doubles(ty, y_step);
 }
 
 // The number of pieces written is below 2^16 for every job that reaches this

@@ -27,6 +27,8 @@ const char* kind_name(op_kind kind) {
             return "to_double";
         case op_kind::parse_decimal:
             return "parse_decimal";
+        case op_kind::add_doubles:
+            return "add_doubles";
     }
     return "?";
 }
@@ -81,6 +83,9 @@ outcome module_outcome(const operation& op) {
             out.status = result.status;
             break;
         }
+        case op_kind::add_doubles:
+            out.real = numeric::add_doubles(op.real, op.addend);
+            break;
     }
     return out;
 }
@@ -100,6 +105,7 @@ outcome decimal_outcome(numeric::ext80 extended, double rounded) {
 bool same_outcome(const operation& op, const outcome& expected, const outcome& actual) {
     switch (op.kind) {
         case op_kind::to_double:
+        case op_kind::add_doubles:
             return same_result(expected.real, actual.real);
         case op_kind::parse_decimal:
             return expected.status == actual.status &&
@@ -120,6 +126,8 @@ std::string describe(const operation& op) {
             return text + " " + std::to_string(op.integer);
         case op_kind::to_double:
             return text + " " + hex(op.a);
+        case op_kind::add_doubles:
+            return text + " " + hex(op.real) + " " + hex(op.addend);
         case op_kind::parse_decimal:
             return text + " " + quoted(op.text) + " (reads " + reference_decimal_text(op.text) +
                    ")";
@@ -132,6 +140,7 @@ std::string describe(const operation& op, const outcome& result) {
     std::string text = describe(op) + " -> ";
     switch (op.kind) {
         case op_kind::to_double:
+        case op_kind::add_doubles:
             return text + hex(result.real);
         case op_kind::parse_decimal:
             if (result.status == numeric::conversion_status::out_of_range) {

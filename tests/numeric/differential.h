@@ -24,20 +24,22 @@ enum class op_kind {
     divide,
     to_double,
     parse_decimal,
+    add_doubles,  // two doubles added in the extended format, the sum stored as double
 };
 
 struct operation {
     op_kind kind = op_kind::add;
     numeric::ext80 a;          // add..divide, to_double
     numeric::ext80 b;          // add..divide
-    double real = 0.0;         // from_double
+    double real = 0.0;         // from_double; add_doubles' first operand
+    double addend = 0.0;       // add_doubles' second operand
     std::int32_t integer = 0;  // from_int
     std::string text;          // parse_decimal
 };
 
 struct outcome {
     numeric::ext80 extended;  // every operation except to_double
-    double real = 0.0;        // to_double; parse_decimal's value when in range
+    double real = 0.0;        // to_double, add_doubles; parse_decimal's value when in range
     numeric::conversion_status status = numeric::conversion_status::ok;  // parse_decimal
 };
 

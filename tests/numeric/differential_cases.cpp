@@ -4,6 +4,8 @@
 // expression (the order in which function arguments are evaluated is
 // unspecified), so a seed gives the same cases with every compiler and on
 // every platform.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 
@@ -200,6 +202,7 @@ class generator {
         arithmetic_on_pairs();
         ties_at_both_roundings();
         step_formulas();
+        sums_of_doubles();
         decimal_texts();
         decimal_halfway_points();
         decimal_texts_at_the_extended_limits();
@@ -228,6 +231,14 @@ class generator {
         op.kind = op_kind::from_double;
         op.real = value;
         return take(op).extended;
+    }
+
+    double add_doubles(double a, double b) {
+        operation op;
+        op.kind = op_kind::add_doubles;
+        op.real = a;
+        op.addend = b;
+        return take(op).real;
     }
 
     ext80 from_int(std::int32_t value) {
@@ -583,6 +594,62 @@ class generator {
             ext80 y_distance = from_double(y_step);
             ty = to_double(binary(op_kind::add, position, y_distance));
         }
+        // The same sums the way the program forms them.
+        ry = 0.0;
+        ty = 0.0;
+        for (int piece = 0; piece < 60 && ty <= length; ++piece) {
+            ry = add_doubles(ry, angle_step);
+            if (ry >= 360.0) {
+                ry = to_double(binary(op_kind::subtract, from_double(ry), full_turn));
+            }
+            ty = add_doubles(ty, y_step);
+        }
+    }
+
+    // add_doubles has a short path for normal doubles of one sign at most 63
+    // binary places apart, below 2^1022. The pairs cover both sides of each
+    // of those limits, opposite signs, zeros, subnormals and specials, and
+    // sums where the rounding at 64 bits makes a tie at 53 bits that a single
+    // rounding would not see.
+    void sums_of_doubles() {
+        for (int i = 0; i < 200000; ++i) {
+            const int a_exponent = random_.percent(80)   ? random_.between(900, 1150)
+                                   : random_.percent(50) ? random_.between(0, 80)
+                                                         : random_.between(1990, 2047);
+            const std::uint64_t a_fraction = pattern_bits(random_) >> 12;
+            const bool a_negative = random_.percent(50);
+            const int distance = random_.between(-70, 70);
+            const int b_exponent = std::max(0, std::min(2047, a_exponent - distance));
+            const std::uint64_t b_fraction = pattern_bits(random_) >> 12;
+            const bool b_negative = random_.percent(20) ? !a_negative : a_negative;
+            const double a = double_of(a_negative, a_exponent, a_fraction);
+            const double b = double_of(b_negative, b_exponent, b_fraction);
+            add_doubles(a, b);
+        }
+        // a + 2^(e-53) + 2^(e-53-k) for a of exponent e: a tie at 53 bits
+        // after the rounding at 64 bits when k > 11, none before.
+        for (int i = 0; i < 4000; ++i) {
+            const int a_exponent = random_.between(1, 2046);
+            const std::uint64_t a_fraction = random_.bits() >> 12;
+            const bool negative = random_.percent(50);
+            const double a = double_of(negative, a_exponent, a_fraction);
+            const int k = random_.between(1, 52);
+            const double tail = std::ldexp(1.0 + std::ldexp(1.0, -k), a_exponent - 1023 - 53);
+            add_doubles(a, negative ? -tail : tail);
+            add_doubles(negative ? -tail : tail, a);
+        }
+        for (double a : {0.0, -0.0, 5e-324, 2.2250738585072014e-308, 1.7976931348623157e308,
+                         0x1p1021, 0x1.fffffffffffffp1021, 0x1p1022, 1.0 / 0.0, 0.0 / 0.0}) {
+            for (double b : {0.0, -0.0, 5e-324, 1.0, -1.0, 0x1p1021, 0x1p-1000, -0x1p1021}) {
+                add_doubles(a, b);
+                add_doubles(b, a);
+            }
+        }
+    }
+
+    static double double_of(bool negative, int biased_exponent, std::uint64_t fraction) {
+        return double_from_bits((negative ? top_bit : 0) |
+                                (static_cast<std::uint64_t>(biased_exponent) << 52) | fraction);
     }
 
     double random_length() {

@@ -81,6 +81,10 @@ class checking_sink : public case_sink {
             case op_kind::from_double:
                 mix(op.real);
                 break;
+            case op_kind::add_doubles:
+                mix(op.real);
+                mix(op.addend);
+                break;
             case op_kind::from_int:
                 mix(static_cast<std::uint64_t>(op.integer));
                 break;
@@ -96,6 +100,7 @@ class checking_sink : public case_sink {
         }
         switch (op.kind) {
             case op_kind::to_double:
+            case op_kind::add_doubles:
                 mix(expected.real);
                 break;
             case op_kind::parse_decimal:

@@ -59,6 +59,14 @@ class x87_oracle : public oracle {
                 out.real = rounded;
                 break;
             }
+            case op_kind::add_doubles: {
+                volatile long double a = op.real;
+                volatile long double b = op.addend;
+                volatile long double sum = a + b;
+                volatile double rounded = static_cast<double>(sum);
+                out.real = rounded;
+                break;
+            }
             case op_kind::parse_decimal: {
                 // strtold rounds correctly to the extended format; the text
                 // it reads has the conversion's digit rule already applied.

@@ -74,6 +74,14 @@ class mpfr_oracle : public oracle {
                 load(x_, op.a);
                 out.real = mpfr_get_d(x_, MPFR_RNDN);
                 break;
+            case op_kind::add_doubles:
+                // Both operands are exact at 64 bits; the sum rounds there,
+                // then to double.
+                mpfr_set_d(x_, op.real, MPFR_RNDN);
+                mpfr_set_d(y_, op.addend, MPFR_RNDN);
+                finish(mpfr_add(result_, x_, y_, MPFR_RNDN));
+                out.real = mpfr_get_d(result_, MPFR_RNDN);
+                break;
             case op_kind::parse_decimal: {
                 std::string text = reference_decimal_text(op.text);
                 inexact = mpfr_strtofr(result_, text.c_str(), nullptr, 10, MPFR_RNDN);

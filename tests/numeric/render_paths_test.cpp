@@ -135,6 +135,35 @@ TEST(render_fixed_paths, agree_near_halves_of_the_last_decimal_and_on_carries) {
     EXPECT_TRUE(paths.agreed()) << paths.report();
 }
 
+TEST(render_fixed_paths, agree_within_a_sixteenth_digit_of_halves_of_the_last_decimal) {
+    // With up to three decimals the fast path cuts the binary value itself
+    // wherever it lies further from a half of the last decimal than the
+    // 16-digit rounding can move it: up to 9 ulps with three decimals, ten
+    // times as many for each decimal fewer, depending on where the value
+    // lies in its decade. Values up to 12 such ulps from a half, on both
+    // sides, show a margin too small for the proof.
+    std::mt19937_64 random(0x6D617267696E);  // fixed seed: reproducible
+    path_comparison paths;
+    for (int i = 0; i < 200000; ++i) {
+        const std::uint64_t draw = random();
+        const int decimals = static_cast<int>(draw % 4);
+        const double unit = std::pow(10.0, -decimals);
+        // Every number of integer digits alike: the 16th digit's weight
+        // against the binary grid differs from decade to decade.
+        const int digits = 1 + static_cast<int>((draw >> 2) % 8);
+        const auto wholes = static_cast<std::uint64_t>(std::pow(10.0, digits));
+        const double half = (static_cast<double>((draw >> 5) % wholes) + 0.5) * unit;
+        const auto reach = static_cast<std::int64_t>(12 * std::pow(10.0, 3 - decimals));
+        const std::int64_t nudge =
+            static_cast<std::int64_t>((draw >> 40) % static_cast<std::uint64_t>(2 * reach + 1)) -
+            reach;
+        const double value = numeric_test::double_from_bits(numeric_test::bits_of(half) + nudge);
+        paths.check(value, decimals);
+    }
+    EXPECT_GT(paths.answered(), paths.values() * 9 / 10);
+    EXPECT_TRUE(paths.agreed()) << paths.report();
+}
+
 TEST(render_fixed_paths, agree_around_powers_of_ten_and_of_two) {
     // The fast path estimates the decimal exponent from the binary one and
     // corrects it by one; the values on either side of each power show a

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,48 @@ TEST(worked_examples, plain_double_arithmetic_differs_for_eight_pieces_and_two_t
     EXPECT_EQ(hex(extended), hex(102.85714285714285));
     EXPECT_NE(hex(plain), hex(extended));
 #endif
+}
+
+// add_doubles, the sum of next_piece, against literal results and against
+// the general operations it stands for. The short path takes normal doubles
+// of one sign at most 63 places apart and below 2^1022; the other rows take
+// the general path.
+TEST(add_doubles, rounds_twice_like_the_general_operations) {
+    struct named_sum {
+        const char* why;
+        double a;
+        double b;
+        double sum;
+    };
+    const named_sum sums[] = {
+        {"rounding at 64 bits makes a tie at 53 that goes to even (one rounding: 1 + 2^-52)", 1.0,
+         0x1.0000000001p-53, 1.0},
+        {"rounding at 64 bits goes up to a tie at 53 that goes up to even (one rounding stays)",
+         0x1.0000000000001p0, 0x1.ffep-54, 0x1.0000000000002p0},
+        {"the same with the operands swapped", 0x1.0000000001p-53, 1.0, 1.0},
+        {"like signs below zero", -2.5, -0x1.0000000001p-52, -2.5},
+        {"an exact tie at 53 bits goes down to even", 1.0, 0x1p-53, 1.0},
+        {"an exact tie at 53 bits goes up to even", 0x1.0000000000001p0, 0x1p-53,
+         0x1.0000000000002p0},
+        {"the rounding at 53 bits carries into the next power of two", 0x1.fffffffffffffp0, 0x1p-53,
+         2.0},
+        {"the sum carries out of 64 bits", 0x1.fffffffffffffp0, 0x1.fffffffffffffp0,
+         0x1.fffffffffffffp1},
+        {"63 places apart", 1.0, 0x1p-63, 1.0},
+        {"64 places apart", 1.0, 0x1.8p-64, 1.0},
+        {"the largest operands of the short path", 0x1.fffffffffffffp1021, 0x1.fffffffffffffp1021,
+         0x1.fffffffffffffp1022},
+        {"opposite signs cancel to +0", 360.0, -360.0, 0.0},
+        {"beyond the largest double", DBL_MAX, DBL_MAX, HUGE_VAL},
+        {"subnormals", 5e-324, 5e-324, 1e-323},
+        {"a zero operand", 0.0, 7.346938775510204, 7.346938775510204},
+    };
+    for (const named_sum& row : sums) {
+        SCOPED_TRACE(row.why);
+        EXPECT_EQ(hex(numeric::add_doubles(row.a, row.b)), hex(row.sum));
+        EXPECT_EQ(hex(to_double(numeric::add(from_double(row.a), from_double(row.b)))),
+                  hex(row.sum));
+    }
 }
 
 // The piece sequence of each row with the module's add and subtract: the
