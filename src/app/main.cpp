@@ -8,6 +8,7 @@
 #include "support/support.h"
 
 int main() {
+    support::read_input_as_bytes();
     app::line_reader answers(std::cin);
     const app::failure failure = app::run(answers, std::cout);
     if (failure) {

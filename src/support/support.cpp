@@ -6,6 +6,7 @@
 
 #ifdef _WIN32
 #include <conio.h>
+#include <fcntl.h>
 #include <io.h>
 #else
 #include <termios.h>
@@ -79,6 +80,12 @@ void read_key() {
 #endif
 
 }  // namespace
+
+void read_input_as_bytes() {
+#ifdef _WIN32
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
+}
 
 void write_error_report(std::ostream& console, std::string_view message) {
     console << "\n\nERROR! \a\n" << message << "\n- Exiting program\n[Press Any Key]\n";

@@ -6,6 +6,14 @@
 
 namespace support {
 
+// Makes standard input deliver every byte as it arrives, so that the line
+// reader applies its own rules to CR, LF and Ctrl-Z on every platform. On
+// Windows the C run-time reads standard input as text by default: it turns
+// CR LF into LF and stops at Ctrl-Z before the reader sees them. Elsewhere
+// standard input is bytes already and nothing changes. Call it before the
+// first read. Console output keeps the platform's text line ends.
+void read_input_as_bytes();
+
 // Writes the report for `message` to `console` and shows it at once: two
 // empty lines, "ERROR! " with the bell character, the message, and
 // "- Exiting program" and "[Press Any Key]" on lines of their own.
