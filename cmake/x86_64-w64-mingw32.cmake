@@ -21,10 +21,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# wine without a display and without asking to install Mono or Gecko, with
-# its prefix (its Windows folders and registry) inside the build folder, not
-# in the home folder. `make test-windows` sets the prefix up before the tests.
-set(KORVELAN_WINEPREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+# Programs run under wine (scripts/wine.sh: no display, no Mono or Gecko
+# installers), with its prefix inside the build folder, not in the home
+# folder. `make test-windows` sets the prefix up before the tests.
 set(CMAKE_CROSSCOMPILING_EMULATOR
-    env WINEPREFIX=${KORVELAN_WINEPREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
-        DISPLAY= wine)
+    ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine.sh ${CMAKE_BINARY_DIR}/wine-prefix)
