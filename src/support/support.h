@@ -22,8 +22,10 @@ void write_error_report(std::ostream& console, std::string_view message);
 // Waits for one key press on standard input. At a terminal the key is read
 // without echo and any key ends the wait, Ctrl-C included; the terminal's
 // settings are restored afterwards in every case, also when a signal ends
-// the process meanwhile. Otherwise one byte is read. When the input has
-// already ended there is nothing to wait for.
+// the process meanwhile. On Windows the key is read with _getch, and a
+// Ctrl-C or Ctrl-Break that the console delivers as a break instead ends the
+// process at once with exit status 1, as the key would. Otherwise one byte
+// is read. When the input has already ended there is nothing to wait for.
 void wait_for_key(bool input_ended);
 
 // Writes the report to standard output, waits for a key and ends the process

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -733,7 +734,9 @@ TEST(KeyWait, NoWaitAfterCtrlZ) {
 // look at its settings.
 class terminal_session {
   public:
-    explicit terminal_session(const fs::path& folder) {
+    // `raw`: the terminal starts without line editing, echo or signal keys,
+    // so a key reaches the program as typed whenever it is typed.
+    explicit terminal_session(const fs::path& folder, bool raw = false) {
         master_ = posix_openpt(O_RDWR | O_NOCTTY);
         if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
             throw std::runtime_error("no pseudo-terminal");
@@ -745,6 +748,11 @@ class terminal_session {
         }
         fcntl(master_, F_SETFD, FD_CLOEXEC);
         fcntl(terminal_, F_SETFD, FD_CLOEXEC);
+        if (raw) {
+            termios raw_settings = initial_settings;
+            cfmakeraw(&raw_settings);
+            tcsetattr(terminal_, TCSANOW, &raw_settings);
+        }
         const int error = spawn_korvelan(pid_, folder, {}, {}, -1, -1, terminal_name.c_str());
         if (error != 0) {
             throw std::runtime_error("cannot start korvelan: "s + std::strerror(error));
@@ -769,6 +777,11 @@ class terminal_session {
                    result.console.compare(result.console.size() - text.size(), text.size(), text) ==
                        0;
         });
+    }
+
+    // Reads the screen until `shown` holds for all it has shown so far.
+    bool wait_for_screen(const std::function<bool(const std::string&)>& shown, int ms) {
+        return collect(ms, [&] { return shown(result.console); });
     }
 
     bool wait_for_end(int ms) {
@@ -917,6 +930,62 @@ TEST_F(Terminal, SignalDuringKeyWaitRestoresTheTerminal) {
     ASSERT_TRUE(session.wait_for_end(patience_ms));
     EXPECT_EQ(session.result.signal, SIGTERM);
     EXPECT_TRUE(same_settings(session.settings(), session.initial_settings));
+}
+
+// --- korvelan.exe at a console under wine ---------------------------------------
+
+// The screen without the terminal's control sequences (ESC [ ... letter),
+// which wine's console puts between the characters it shows.
+std::string without_control_sequences(const std::string& screen) {
+    std::string text;
+    for (std::size_t i = 0; i < screen.size(); ++i) {
+        if (screen[i] == '\x1b' && i + 1 < screen.size() && screen[i + 1] == '[') {
+            i += 2;
+            while (i < screen.size() && !std::isalpha(static_cast<unsigned char>(screen[i]))) {
+                ++i;
+            }
+            continue;
+        }
+        text += screen[i];
+    }
+    return text;
+}
+
+// Started at a terminal, korvelan.exe gets a console from wine there. Any key
+// ends the key wait with exit status 1; so does Ctrl-C where the terminal
+// sends it as the signal SIGINT, which wine hands on as a Ctrl-C event.
+// Regression: that event ended korvelan.exe with status 0 after the report.
+// (The terminal is raw for the dialogue, so that Enter reaches wine's console
+// as typed; at a raw terminal wine's console drops a typed Ctrl-C.)
+TEST(WindowsConsole, KeyWaitEndsWithStatus1ForAKeyAndForCtrlC) {
+    if (!windows_program) {
+        GTEST_SKIP() << "korvelan.exe under wine only; the Terminal cases check the Linux console";
+    }
+    for (const bool ctrl_c : {false, true}) {
+        SCOPED_TRACE(ctrl_c ? "Ctrl-C" : "key x");
+        temp_folder folder;
+        terminal_session session(folder.path(), true);
+        // The console shows a blank as a cursor move: words are looked for.
+        const auto showing = [&session](const char* word) {
+            return session.wait_for_screen(
+                [word](const std::string& screen) {
+                    return without_control_sequences(screen).find(word) != std::string::npos;
+                },
+                patience_ms);
+        };
+        ASSERT_TRUE(showing("Vrillet")) << session.result.console;
+        session.type("nodir/x.pov\r\r\r\r\r\r");
+        ASSERT_TRUE(showing("Key]")) << session.result.console;
+        EXPECT_FALSE(session.wait_for_end(500)) << "ended without a key";
+        if (ctrl_c) {
+            session.send_signal(SIGINT);
+        } else {
+            session.type("x");
+        }
+        ASSERT_TRUE(session.wait_for_end(patience_ms));
+        EXPECT_EQ(session.result.status, 1) << "signal " << session.result.signal;
+        EXPECT_TRUE(fs::is_empty(folder.path()));
+    }
 }
 
 }  // namespace
