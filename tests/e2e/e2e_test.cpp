@@ -572,13 +572,10 @@ class Failures : public testing::TestWithParam<failure_case> {};
 // twist.pov keeps its text.
 TEST_P(Failures, ReportAndNoFile) {
     const failure_case& c = GetParam();
-    if (c.input.rfind("/dev/full", 0) == 0) {
-        if (windows_program) {
-            GTEST_SKIP() << "Linux-only failure: /dev/full is a Linux device, no Windows file name";
-        }
-        if (!fs::exists("/dev/full")) {
-            GTEST_SKIP() << "this system has no /dev/full";
-        }
+    // Under wine too: the name reaches Linux's /dev/full through drive Z:,
+    // so the write errors of the Windows C run-time are checked as well.
+    if (c.input.rfind("/dev/full", 0) == 0 && !fs::exists("/dev/full")) {
+        GTEST_SKIP() << "this system has no /dev/full";
     }
     temp_folder folder;
     fs::create_directory(folder / "sub");
