@@ -13,6 +13,11 @@ DESTDIR ?=
 BUILD_ASAN    ?= build-asan
 BUILD_AARCH64 ?= build-aarch64
 BUILD_FUZZ    ?= build-fuzz
+# korvelan.exe for 64-bit Windows (`make windows`), and its checks under wine.
+BUILD_WINDOWS ?= build-windows
+WINDOWS_CMAKE  = $(CMAKE) -S $(TOP) -B $(BUILD_WINDOWS) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+                 -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/x86_64-w64-mingw32.cmake
+WINE_PREFIX    = $(abspath $(BUILD_WINDOWS))/wine-prefix
 # `make bench` (not part of `make test`): its own optimized build; BENCH_ROUNDS
 # pairs of korvelan and cp runs give the median ratio.
 BUILD_BENCH   ?= build-bench
@@ -27,7 +32,8 @@ CTEST = ctest --output-on-failure -j $(JOBS) --timeout $(TEST_TIMEOUT)
 SANITIZER_ENV = ASAN_OPTIONS=exitcode=86:detect_leaks=1 \
                 UBSAN_OPTIONS=exitcode=86:halt_on_error=1:print_stacktrace=1
 
-.PHONY: run test build deps clean install test-native test-asan test-aarch64 test-fuzz bench
+.PHONY: run test build deps clean install test-native test-asan test-aarch64 test-windows \
+        test-fuzz bench windows
 
 # The top of the source tree, so that `make -f PATH/Makefile` works from any folder.
 TOP := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
@@ -54,6 +60,7 @@ test: deps
 	@$(TOP)/scripts/timed.sh native $(MAKE) --no-print-directory test-native
 	@$(TOP)/scripts/timed.sh sanitizers $(MAKE) --no-print-directory test-asan
 	@$(TOP)/scripts/timed.sh aarch64 $(MAKE) --no-print-directory test-aarch64
+	@$(TOP)/scripts/timed.sh windows $(MAKE) --no-print-directory test-windows
 	@$(TOP)/scripts/timed.sh fuzz $(MAKE) --no-print-directory test-fuzz
 
 test-native:
@@ -73,6 +80,23 @@ test-aarch64:
 	$(CMAKE) --build $(BUILD_AARCH64) -j $(JOBS)
 	cd $(BUILD_AARCH64) && $(CTEST)
 
+# korvelan.exe and the unit checks that build for Windows, run under wine;
+# the end-to-end checks of the native build start korvelan.exe under wine.
+# wine sets its prefix up once before (some seconds), so that cannot count
+# against the time of a test. The cases skipped there are listed at the end.
+test-windows:
+	$(CMAKE) -S $(TOP) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELAN_TESTS=ON $(CMAKE_FLAGS)
+	$(CMAKE) --build $(BUILD) -j $(JOBS) --target e2e_tests
+	$(WINDOWS_CMAKE) -DKORVELAN_TESTS=ON \
+	    -DKORVELAN_E2E_HARNESS=$(abspath $(BUILD))/tests/e2e/e2e_tests
+	$(CMAKE) --build $(BUILD_WINDOWS) -j $(JOBS)
+	$(TOP)/scripts/wine.sh $(WINE_PREFIX) wineboot --init < /dev/null
+	WINEPREFIX=$(WINE_PREFIX) wineserver --wait
+	cd $(BUILD_WINDOWS) && $(CTEST)
+	@echo "Cases skipped under wine, each after its reason:"
+	@grep -B1 '^\[  SKIPPED \] .*ms)$$' $(BUILD_WINDOWS)/Testing/Temporary/LastTest.log | \
+	    grep -v -e '^--$$' -e ': Skipped$$' || true
+
 test-fuzz:
 	$(TOP)/scripts/fuzz.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
 
@@ -86,5 +110,10 @@ bench:
 	./$(BUILD_BENCH)/bench/bench_hot_functions
 	./$(BUILD_BENCH)/bench/bench_whole_job ./$(BUILD_BENCH)/src/app/korvelan $(BENCH_ROUNDS)
 
+# korvelan.exe alone, with the mingw-w64 compiler: $(BUILD_WINDOWS)/src/app/korvelan.exe
+windows:
+	$(WINDOWS_CMAKE) -DKORVELAN_TESTS=OFF
+	$(CMAKE) --build $(BUILD_WINDOWS) -j $(JOBS) --target korvelan
+
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_AARCH64) $(BUILD_FUZZ) $(BUILD_BENCH)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_AARCH64) $(BUILD_WINDOWS) $(BUILD_FUZZ) $(BUILD_BENCH)

@@ -9,6 +9,9 @@ packages=(cmake g++ make libgtest-dev libmpfr-dev)
 packages+=(g++-aarch64-linux-gnu qemu-user libmpfr-dev:arm64 libgmp-dev:arm64)
 packages+=(libc6:arm64 libstdc++6:arm64)
 packages+=(clang libclang-rt-14-dev)
+# The Windows build, korvelan.exe, and its checks under wine: the mingw-w64
+# compiler with POSIX threads (the -posix compilers) and 64-bit wine.
+packages+=(g++-mingw-w64-x86-64-posix wine wine64)
 # The render checks: POV-Ray and its include files (shapes.inc declares Sphere).
 packages+=(povray povray-includes)
 # The lint of the manual page.

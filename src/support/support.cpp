@@ -7,8 +7,16 @@
 #include <iostream>
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <conio.h>
+#include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <termios.h>
@@ -48,15 +56,34 @@ int next_byte() {
 
 #ifdef _WIN32
 
-// Windows: no file size signal; its standard descriptors are not checked here.
-void prepare_platform() {}
+// Windows: standard input as bytes; no file size signal; its standard
+// descriptors are not checked here.
+void prepare_platform() {
+    _setmode(_fileno(stdin), _O_BINARY);
+}
 
+// Ctrl-C and Ctrl-Break during the wait end it as any key does, with exit
+// status 1. A console may deliver them as a break event rather than as a key
+// (Ctrl-Break always, Ctrl-C under wine), whose default handling would end
+// the process with another status, under wine even 0. The report has been
+// shown and no file is open, so nothing is left to write.
+BOOL WINAPI end_wait_on_break(DWORD event) {
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+        ExitProcess(1);
+    }
+    return FALSE;
+}
+
+// One key at the console, without echo (_getch reads Ctrl-C as a key);
+// otherwise one byte of standard input.
 void read_key() {
+    SetConsoleCtrlHandler(end_wait_on_break, TRUE);
     if (_isatty(_fileno(stdin))) {
         _getch();
     } else {
         next_byte();
     }
+    SetConsoleCtrlHandler(end_wait_on_break, FALSE);
 }
 
 #else

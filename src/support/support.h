@@ -18,7 +18,10 @@ namespace support {
 // - a file size limit (SIGXFSZ) shows as a failed write, not as the end of
 //   the process; SIGPIPE keeps its action, so a console reader that quits
 //   ends the program as it does any filter;
-// - std::cin and std::cout are given the buffers below.
+// - std::cin and std::cout are given the buffers below; on Windows standard
+//   input is read as bytes (the C run-time would turn CR LF into LF and stop
+//   at Ctrl-Z), so the line reader applies its own rules on every platform,
+//   while console output keeps the platform's text line ends.
 // Ends the process with status 1 when a closed descriptor cannot be opened.
 void prepare_process();
 
@@ -60,8 +63,10 @@ void write_error_report(std::ostream& console, std::string_view message);
 // settings are restored afterwards in every case: also when a signal ends
 // the process meanwhile, and while the process is stopped (Ctrl-Z from
 // outside, SIGTSTP); after a continue the key settings are put back and the
-// wait goes on. Otherwise one byte is read. When the input has already ended
-// or failed there is nothing to wait for.
+// wait goes on. On Windows the key is read with _getch, and a Ctrl-C or
+// Ctrl-Break that the console delivers as a break instead ends the process
+// at once with exit status 1, as the key would. Otherwise one byte is read.
+// When the input has already ended or failed there is nothing to wait for.
 void wait_for_key(bool input_ended);
 
 // Writes the report to standard output, waits for a key, checks the console

@@ -3,7 +3,12 @@
 // compared exactly, each case in a fresh temporary folder that is the
 // program's working folder; the failures; the console at a pseudo-terminal.
 //
-// usage: e2e_tests [gtest options] [EMULATOR ARGS...] KORVELAN
+// usage: e2e_tests [gtest options] [--windows] [EMULATOR ARGS...] KORVELAN
+//
+// With --windows, KORVELAN is korvelan.exe and the emulator wine: the
+// console text is expected with CR LF line ends, a folder in a file name may
+// be written with \ too, and the cases that need a Linux terminal or a
+// Linux-only failure are skipped with the reason.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -15,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -41,6 +47,9 @@ namespace {
 // The command that starts korvelan: an emulator with its arguments, if any,
 // then the program.
 std::vector<std::string> korvelan_command;
+
+// korvelan is the Windows program, run under wine.
+bool windows_program = false;
 
 // Generous: under an emulator or a sanitizer the program runs much slower.
 constexpr int patience_ms = 120000;
@@ -77,6 +86,12 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 
 // --- expected console text -------------------------------------------------
 
+// The console text as korvelan writes `text` on its platform: on Windows the
+// C run-time writes every line end of standard output as CR LF.
+std::string as_console(const std::string& text) {
+    return windows_program ? replaced(text, "\n", "\r\n") : text;
+}
+
 const std::string banner =
     "\n\n\n\n" + std::string(67, '_') + "\n\n[ KORVELAN V1.0 ]\n" +
     "This program creates a POVRAY raytracer data file of a twisted object.\n" +
@@ -104,8 +119,8 @@ std::string creating(const std::string& file_name) {
 }
 
 std::string success_console(const std::string& file_name) {
-    return banner + prompts_up_to(6) + creating(file_name) + "\nPOV data file " + file_name +
-           " created.\n";
+    return as_console(banner + prompts_up_to(6) + creating(file_name) + "\nPOV data file " +
+                      file_name + " created.\n");
 }
 
 std::string error_report(const std::string& message) {
@@ -434,15 +449,73 @@ INSTANTIATE_TEST_SUITE_P(
         job_case{"NulEndsAnswer", "\n\n\n1\0junk\n10\n1\n"s, "twist.pov", "nine_of_ten"}),
     [](const testing::TestParamInfo<job_case>& info) { return info.param.name; });
 
+// A folder in the file name, written with / or with \: on Windows both name
+// the folder; elsewhere \ is an ordinary character of the file's own name.
+// Either way the name is shown and written into the file as typed.
 TEST(EndToEnd, FileNameWithAFolder) {
-    temp_folder folder;
-    fs::create_directory(folder / "sub");
-    const outcome run = run_korvelan(folder.path(), "sub/x.pov\n");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.console, success_console("sub/x.pov"));
-    EXPECT_EQ(read_file(folder / "sub" / "x.pov"),
-              replaced(golden("default"), "twist.pov", "sub/x.pov"));
+    for (const std::string file_name : {"sub/x.pov", "sub\\x.pov"}) {
+        SCOPED_TRACE(file_name);
+        temp_folder folder;
+        fs::create_directory(folder / "sub");
+        const outcome run = run_korvelan(folder.path(), file_name + "\n");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.console, success_console(file_name));
+        const bool in_folder = windows_program || file_name.find('/') != std::string::npos;
+        const fs::path written = in_folder ? folder / "sub" / "x.pov" : folder / file_name;
+        const std::vector<std::string> entries = in_folder
+                                                     ? std::vector<std::string>{"sub"}
+                                                     : std::vector<std::string>{"sub", file_name};
+        EXPECT_EQ(folder.entries(), entries);
+        EXPECT_EQ(read_file(written), replaced(golden("default"), "twist.pov", file_name));
+    }
 }
+
+// Every byte of an answer reaches the line reader, also on Windows, where the
+// C run-time would otherwise read standard input as text: only a CR right
+// before LF is dropped, and Ctrl-Z ends the input in the middle of a line.
+struct kept_bytes_case {
+    const char* name;
+    std::string input;
+    std::string file_name;
+    std::string union_name;
+    std::string quadric_name;
+};
+
+void PrintTo(const kept_bytes_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class KeptBytes : public testing::TestWithParam<kept_bytes_case> {};
+
+TEST_P(KeptBytes, DefaultJobWithTheNamesAsRead) {
+    const kept_bytes_case& c = GetParam();
+    temp_folder folder;
+    const outcome run = run_korvelan(folder.path(), c.input);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.console, success_console(c.file_name));
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{c.file_name});
+    EXPECT_EQ(read_file(folder / c.file_name),
+              replaced(replaced(replaced(golden("default"), "twist.pov", c.file_name), "Macaroni",
+                                c.union_name),
+                       "Part", c.quadric_name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, KeptBytes,
+    testing::Values(
+        // Row 1 once showed "Union Name : U */" on Windows: the C run-time
+        // had turned CR LF into LF, and the reader dropped the CR left.
+        kept_bytes_case{"AnswerEndingCrCrLf", "\nU\r\r\n\n\n\n\n", "twist.pov", "U\r", "Part"},
+        kept_bytes_case{"LoneCrInsideAnswer", "\n\nQ\rR\n\n\n\n", "twist.pov", "Macaroni", "Q\rR"},
+        // Text before Ctrl-Z is the last answer; the questions after it take
+        // their defaults.
+        kept_bytes_case{"CtrlZInsideFileName", "zed.pov\x1azzz\n\n\n\n\n\n", "zed.pov", "Macaroni",
+                        "Part"},
+        kept_bytes_case{"CtrlZInsideUnionName",
+                        "\nab\x1a"
+                        "cd\r\n\n\n\n\n",
+                        "twist.pov", "ab", "Part"}),
+    [](const testing::TestParamInfo<kept_bytes_case>& info) { return info.param.name; });
 
 // Names are not cut at 79 characters: the longest answers are taken whole.
 TEST(EndToEnd, LongestNames) {
@@ -499,8 +572,9 @@ void PrintTo(const failure_case& c, std::ostream* os) {
 }
 
 std::string failure_console(const failure_case& c) {
-    return banner + prompts_up_to(c.prompts_shown) +
-           (c.file_name != nullptr ? creating(c.file_name) : "") + error_report(c.message);
+    return as_console(banner + prompts_up_to(c.prompts_shown) +
+                      (c.file_name != nullptr ? creating(c.file_name) : "") +
+                      error_report(c.message));
 }
 
 class Failures : public testing::TestWithParam<failure_case> {};
@@ -509,6 +583,8 @@ class Failures : public testing::TestWithParam<failure_case> {};
 // twist.pov keeps its text.
 TEST_P(Failures, ReportAndNoFile) {
     const failure_case& c = GetParam();
+    // Under wine too: the name reaches Linux's /dev/full through drive Z:,
+    // so the write errors of the Windows C run-time are checked as well.
     if (c.input.rfind("/dev/full", 0) == 0 && !fs::exists("/dev/full")) {
         GTEST_SKIP() << "this system has no /dev/full";
     }
@@ -636,6 +712,10 @@ class program_for_others {
 };
 
 TEST(Permissions, ReadOnlyFolderAndFile) {
+    if (windows_program) {
+        GTEST_SKIP() << "Linux-only failure: Linux permissions, for root through setpriv as "
+                        "another user, whom wine does not let use this user's prefix";
+    }
     temp_folder folder;
     fs::permissions(folder.path(),
                     fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
@@ -664,8 +744,8 @@ TEST(Permissions, ReadOnlyFolderAndFile) {
                          << ")";
         }
         EXPECT_EQ(run.status, 1) << file_name;
-        EXPECT_EQ(run.console,
-                  banner + prompts_up_to(6) + creating(file_name) + error_report("Opening file."));
+        EXPECT_EQ(run.console, as_console(banner + prompts_up_to(6) + creating(file_name) +
+                                          error_report("Opening file.")));
     }
     EXPECT_TRUE(fs::is_empty(folder / "ro"));
     EXPECT_EQ(read_file(folder / "locked.pov"), "keep\n");
@@ -675,6 +755,10 @@ TEST(Permissions, ReadOnlyFolderAndFile) {
 // Only where the test may mount one, in a mount namespace of the program's
 // own (util-linux unshare), so nothing stays mounted.
 TEST(Permissions, FullFileSystem) {
+    if (windows_program) {
+        GTEST_SKIP() << "Linux-only failure: a full tmpfs mounted in a mount namespace of "
+                        "korvelan's own";
+    }
     temp_folder folder;
     fs::create_directory(folder / "full");
     // Three of its four pages taken: the default file needs two.
@@ -691,8 +775,8 @@ TEST(Permissions, FullFileSystem) {
         GTEST_SKIP() << "this machine does not let the test mount a small tmpfs";
     }
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.console, banner + prompts_up_to(6) + creating("full/twist.pov") +
-                               error_report("Writing string to file."));
+    EXPECT_EQ(run.console, as_console(banner + prompts_up_to(6) + creating("full/twist.pov") +
+                                      error_report("Writing string to file.")));
 }
 
 // --- failed reads, an unwritable console, limits ------------------------------
@@ -951,6 +1035,22 @@ std::vector<std::string> shim_environment(const temp_folder& io, const std::stri
             fault};
 }
 
+// Runs, while it lives, korvelan linked against the shared libraries in the
+// place of the program under test: the shim is loaded with LD_PRELOAD, which
+// the statically linked korvelan ignores.
+class dynamic_program {
+  public:
+    dynamic_program() : original_(korvelan_command.back()) {
+        korvelan_command.back() = KORVELAN_DYNAMIC_PROGRAM;
+    }
+    dynamic_program(const dynamic_program&) = delete;
+    dynamic_program& operator=(const dynamic_program&) = delete;
+    ~dynamic_program() { korvelan_command.back() = original_; }
+
+  private:
+    std::string original_;
+};
+
 // Whether the shim did inject its fault; a sanitizer runtime keeps malloc.
 bool fault_injected(const temp_folder& io) {
     return fs::exists(io / "faults");
@@ -963,6 +1063,7 @@ TEST(InjectedFaults, FailedWriteInTheMiddle) {
     if (under_emulator()) {
         GTEST_SKIP() << "native only: the fault shim cannot be loaded into an emulated program";
     }
+    dynamic_program shim_can_load;
     temp_folder folder;
     temp_folder io;
     descriptors opened;
@@ -1000,6 +1101,7 @@ TEST_P(ShortMemory, ReportAndNoFileLost) {
     if (under_emulator()) {
         GTEST_SKIP() << "native only: the fault shim cannot be loaded into an emulated program";
     }
+    dynamic_program shim_can_load;
     temp_folder folder;
     temp_folder io;
     write_file(folder / "twist.pov", "old\n");
@@ -1039,7 +1141,7 @@ TEST(KeyWait, WaitsForOneByte) {
     temp_folder folder;
     korvelan_process process(folder.path());
     process.send("nodir/x.pov\n\n\n\n\n\n");
-    ASSERT_TRUE(process.wait_for_console("[Press Any Key]\n", patience_ms));
+    ASSERT_TRUE(process.wait_for_console(as_console("[Press Any Key]\n"), patience_ms));
     EXPECT_FALSE(process.wait_for_end(300)) << "ended without a key";
     process.send("k");
     ASSERT_TRUE(process.wait_for_end(patience_ms));
@@ -1054,7 +1156,8 @@ TEST(KeyWait, NoWaitAfterCtrlZ) {
     ASSERT_TRUE(process.wait_for_end(patience_ms));
     EXPECT_EQ(process.result.status, 1);
     EXPECT_EQ(process.result.console,
-              banner + prompts_up_to(6) + creating("nodir/x.pov") + error_report("Opening file."));
+              as_console(banner + prompts_up_to(6) + creating("nodir/x.pov") +
+                         error_report("Opening file.")));
 }
 
 // --- the console at a terminal --------------------------------------------------
@@ -1064,7 +1167,11 @@ TEST(KeyWait, NoWaitAfterCtrlZ) {
 // look at its settings.
 class terminal_session {
   public:
-    explicit terminal_session(const fs::path& folder, bool own_session = true) {
+    // `own_session`: the program leads a session of its own, with the terminal
+    // as its controlling terminal. `raw`: the terminal starts without line
+    // editing, echo or signal keys, so a key reaches the program as typed
+    // whenever it is typed.
+    explicit terminal_session(const fs::path& folder, bool own_session = true, bool raw = false) {
         master_ = posix_openpt(O_RDWR | O_NOCTTY);
         if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
             throw std::runtime_error("no pseudo-terminal");
@@ -1076,6 +1183,11 @@ class terminal_session {
         }
         fcntl(master_, F_SETFD, FD_CLOEXEC);
         fcntl(terminal_, F_SETFD, FD_CLOEXEC);
+        if (raw) {
+            termios raw_settings = initial_settings;
+            cfmakeraw(&raw_settings);
+            tcsetattr(terminal_, TCSANOW, &raw_settings);
+        }
         const int error =
             spawn_korvelan(pid_, folder, {}, {}, -1, -1, terminal_name.c_str(), own_session);
         if (error != 0) {
@@ -1101,6 +1213,11 @@ class terminal_session {
                    result.console.compare(result.console.size() - text.size(), text.size(), text) ==
                        0;
         });
+    }
+
+    // Reads the screen until `shown` holds for all it has shown so far.
+    bool wait_for_screen(const std::function<bool(const std::string&)>& shown, int ms) {
+        return collect(ms, [&] { return shown(result.console); });
     }
 
     bool wait_for_end(int ms) {
@@ -1197,7 +1314,19 @@ void answer_at_terminal(terminal_session& session, const std::vector<std::string
     }
 }
 
-TEST(Terminal, PromptsShownAndAnswersEchoedOnce) {
+// The cases at a pseudo-terminal look at its Linux settings (echo, line
+// editing, signal keys) during the dialogue and the key wait.
+class Terminal : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (windows_program) {
+            GTEST_SKIP() << "needs a Linux terminal: its settings during the dialogue and the key "
+                            "wait; korvelan.exe reads keys with _getch at a Windows console";
+        }
+    }
+};
+
+TEST_F(Terminal, PromptsShownAndAnswersEchoedOnce) {
     temp_folder folder;
     terminal_session session(folder.path());
     std::string expected = on_screen(banner);
@@ -1213,7 +1342,7 @@ TEST(Terminal, PromptsShownAndAnswersEchoedOnce) {
 
 // The key wait reads one key without echo, Ctrl-C and a key that sends
 // several bytes included, and leaves the terminal's settings as they were.
-TEST(Terminal, KeyWaitWithoutEchoRestoresTheTerminal) {
+TEST_F(Terminal, KeyWaitWithoutEchoRestoresTheTerminal) {
     for (const std::string key : {"x", "\x03", "\x1b[A"}) {
         SCOPED_TRACE(testing::PrintToString(key));
         temp_folder folder;
@@ -1239,7 +1368,7 @@ TEST(Terminal, KeyWaitWithoutEchoRestoresTheTerminal) {
 // A signal from elsewhere that ends the program during the wait still leaves
 // the terminal as it was. Once only SIGHUP, SIGINT, SIGQUIT and SIGTERM did:
 // SIGUSR1 or SIGALRM left it without echo.
-TEST(Terminal, SignalDuringKeyWaitRestoresTheTerminal) {
+TEST_F(Terminal, SignalDuringKeyWaitRestoresTheTerminal) {
     for (const int signal_number : {SIGTERM, SIGUSR1, SIGUSR2, SIGALRM}) {
         SCOPED_TRACE(strsignal(signal_number));
         temp_folder folder;
@@ -1282,7 +1411,7 @@ void expect_one_key_ends_the_wait(terminal_session& session) {
 // Ctrl-Z from outside (SIGTSTP): the terminal gets its settings back while
 // the program is stopped. Once it stayed without echo, and after a shell's
 // reset one key no longer ended the wait.
-TEST(Terminal, StopDuringKeyWaitRestoresTheTerminal) {
+TEST_F(Terminal, StopDuringKeyWaitRestoresTheTerminal) {
     temp_folder folder;
     terminal_session session(folder.path(), false);
     reach_key_wait(session);
@@ -1296,7 +1425,7 @@ TEST(Terminal, StopDuringKeyWaitRestoresTheTerminal) {
 
 // A stop no handler sees (SIGSTOP), the terminal reset meanwhile as a shell
 // does: the continue puts the key settings back.
-TEST(Terminal, ContinueAfterAResetTerminalPutsTheKeySettingsBack) {
+TEST_F(Terminal, ContinueAfterAResetTerminalPutsTheKeySettingsBack) {
     temp_folder folder;
     terminal_session session(folder.path(), false);
     reach_key_wait(session);
@@ -1307,15 +1436,77 @@ TEST(Terminal, ContinueAfterAResetTerminalPutsTheKeySettingsBack) {
     expect_one_key_ends_the_wait(session);
 }
 
+// --- korvelan.exe at a console under wine ---------------------------------------
+
+// The screen without the terminal's control sequences (ESC [ ... letter),
+// which wine's console puts between the characters it shows.
+std::string without_control_sequences(const std::string& screen) {
+    std::string text;
+    for (std::size_t i = 0; i < screen.size(); ++i) {
+        if (screen[i] == '\x1b' && i + 1 < screen.size() && screen[i + 1] == '[') {
+            i += 2;
+            while (i < screen.size() && !std::isalpha(static_cast<unsigned char>(screen[i]))) {
+                ++i;
+            }
+            continue;
+        }
+        text += screen[i];
+    }
+    return text;
+}
+
+// Started at a terminal, korvelan.exe gets a console from wine there. Any key
+// ends the key wait with exit status 1; so does Ctrl-C where the terminal
+// sends it as the signal SIGINT, which wine hands on as a Ctrl-C event.
+// Regression: that event ended korvelan.exe with status 0 after the report.
+// (The terminal is raw for the dialogue, so that Enter reaches wine's console
+// as typed; at a raw terminal wine's console drops a typed Ctrl-C.)
+TEST(WindowsConsole, KeyWaitEndsWithStatus1ForAKeyAndForCtrlC) {
+    if (!windows_program) {
+        GTEST_SKIP() << "korvelan.exe under wine only; the Terminal cases check the Linux console";
+    }
+    for (const bool ctrl_c : {false, true}) {
+        SCOPED_TRACE(ctrl_c ? "Ctrl-C" : "key x");
+        temp_folder folder;
+        terminal_session session(folder.path(), true, true);
+        // The console shows a blank as a cursor move: words are looked for.
+        const auto showing = [&session](const char* word) {
+            return session.wait_for_screen(
+                [word](const std::string& screen) {
+                    return without_control_sequences(screen).find(word) != std::string::npos;
+                },
+                patience_ms);
+        };
+        ASSERT_TRUE(showing("Vrillet")) << session.result.console;
+        session.type("nodir/x.pov\r\r\r\r\r\r");
+        ASSERT_TRUE(showing("Key]")) << session.result.console;
+        EXPECT_FALSE(session.wait_for_end(500)) << "ended without a key";
+        if (ctrl_c) {
+            session.send_signal(SIGINT);
+        } else {
+            session.type("x");
+        }
+        ASSERT_TRUE(session.wait_for_end(patience_ms));
+        EXPECT_EQ(session.result.status, 1) << "signal " << session.result.signal;
+        EXPECT_TRUE(fs::is_empty(folder.path()));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    for (int i = 1; i < argc; ++i) {
+    int first = 1;
+    if (argc > first && std::strcmp(argv[first], "--windows") == 0) {
+        windows_program = true;
+        ++first;
+    }
+    for (int i = first; i < argc; ++i) {
         korvelan_command.push_back(argv[i]);
     }
     if (korvelan_command.empty()) {
-        std::fprintf(stderr, "usage: e2e_tests [gtest options] [EMULATOR ARGS...] KORVELAN\n");
+        std::fprintf(stderr,
+                     "usage: e2e_tests [gtest options] [--windows] [EMULATOR ARGS...] KORVELAN\n");
         return 2;
     }
     // The program runs in a folder of its own: its path must not depend on ours.
