@@ -909,7 +909,7 @@ TEST_P(ReadFailures, ReportedBeforeAnyFile) {
     const outcome run = run_with_descriptors(folder.path(), {input, output, error});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(read_file(io / "console"),
-              banner + prompts_up_to(1) + error_report("Reading answer."));
+              as_console(banner + prompts_up_to(1) + error_report("Reading answer.")));
     EXPECT_EQ(read_file(io / "errors"), "");
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"twist.pov"});
     EXPECT_EQ(read_file(folder / "twist.pov"), "old\n");
@@ -954,7 +954,7 @@ TEST_P(FailedConsole, StatusOneAndTheLineOnStandardError) {
     const int error = opened.open_path(io / "errors", O_WRONLY | O_CREAT);
     const outcome run = run_with_descriptors(folder.path(), {input, output, error});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(read_file(io / "errors"), cannot_write_console(c.error));
+    EXPECT_EQ(read_file(io / "errors"), as_console(cannot_write_console(c.error)));
     if (c.file_name != nullptr) {
         EXPECT_EQ(folder.entries(), std::vector<std::string>{c.file_name});
         EXPECT_EQ(read_file(folder / c.file_name), golden("default"));
@@ -974,16 +974,27 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A console reader that has quit ends the program by SIGPIPE, as it ends
 // any filter: the program does not go on to write a file for nobody.
+// Windows has no such signal: there the broken pipe is a console that could
+// not be written, so the status is 1 with the line on standard error.
 TEST(FailedConsoleReader, EndsTheProgram) {
     temp_folder folder;
     temp_folder io;
     descriptors opened;
     const int input = opened.text(io / "input", "\n\n\n\n\n\n");
+    const int error = opened.open_path(io / "errors", O_WRONLY | O_CREAT);
     int console[2];
     ASSERT_EQ(pipe2(console, O_CLOEXEC), 0);
     close(console[0]);
-    const outcome run = run_with_descriptors(folder.path(), {input, console[1], STDERR_FILENO});
+    const outcome run = run_with_descriptors(folder.path(), {input, console[1], error});
     close(console[1]);
+    if (windows_program) {
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(read_file(io / "errors").rfind("korvelan: cannot write to standard output: ", 0),
+                  0u)
+            << read_file(io / "errors");
+        return;
+    }
     EXPECT_EQ(run.signal, SIGPIPE);
     EXPECT_TRUE(fs::is_empty(folder.path()));
 }
@@ -1008,13 +1019,17 @@ void expect_beginning_of(const std::string& written, const std::string& complete
 const std::string largest_input = "big.pov\n\n\n\n32767\n\n";
 
 std::string write_failure_console() {
-    return banner + prompts_up_to(6) + creating("big.pov") +
-           error_report("Writing string to file.");
+    return as_console(banner + prompts_up_to(6) + creating("big.pov") +
+                      error_report("Writing string to file."));
 }
 
 // Under `ulimit -f` the limit once ended the program with SIGXFSZ and no
 // report; now it is a failed write like any other.
 TEST(Limits, FileSizeLimitIsAFailedWrite) {
+    if (windows_program) {
+        GTEST_SKIP() << "a Linux file size limit: Windows has none, and SIGXFSZ would end wine "
+                        "itself";
+    }
     temp_folder folder;
     const wrapper limited = {"sh", "-c", "ulimit -f 200 2>/dev/null || exit 121\nexec \"$@\"",
                              "sh"};
@@ -1116,9 +1131,10 @@ TEST_P(ShortMemory, ReportAndNoFileLost) {
     }
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(read_file(io / "console"), banner + prompts_up_to(c.prompts_shown) +
-                                             (c.file_name != nullptr ? creating(c.file_name) : "") +
-                                             error_report("Not enough memory."));
+    EXPECT_EQ(read_file(io / "console"),
+              as_console(banner + prompts_up_to(c.prompts_shown) +
+                         (c.file_name != nullptr ? creating(c.file_name) : "") +
+                         error_report("Not enough memory.")));
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"twist.pov"});
     EXPECT_EQ(read_file(folder / "twist.pov"), "old\n");
 }
