@@ -133,6 +133,27 @@ void write_quadric_declaration(scene_file& out, const twist::twist_job& job,
     put(out, " 1.0 1.0 > }\r\n");
 }
 
+// Formats one piece block at `block`, which has room for
+// block_size_for(quadric_name) bytes; returns the end of the block.
+char* format_block(char* block, const std::string& quadric_name, double rx, double ry, double rz,
+                   double tx, double ty, double tz) {
+    char* end = append(block, block_opening);
+    end = append(end, quadric_name);
+    end = append(end, block_rotate);
+    end = append_number(end, rx);
+    *end++ = ' ';
+    end = append_number(end, ry);
+    *end++ = ' ';
+    end = append_number(end, rz);
+    end = append(end, block_translate);
+    end = append_number(end, tx);
+    *end++ = ' ';
+    end = append_number(end, ty);
+    *end++ = ' ';
+    end = append_number(end, tz);
+    return append(end, block_closing);
+}
+
 // Room for one block with the name and the longest numbers.
 std::size_t block_size_for(const std::string& quadric_name) {
     return block_fixed_length + quadric_name.size() + 6 * numeric::max_rendered_length;
@@ -146,8 +167,12 @@ scene_file::scene_file(std::FILE* opened) : stream(opened) {
     }
 }
 
-scene_file::scene_file(const std::string& quadric_name)
-    : stream(nullptr), pending(hand_over_size), piece_block(block_size_for(quadric_name)) {}
+scene_file::scene_file(const std::string& quadric_name) : stream(nullptr), pending(hand_over_size) {
+    const std::size_t longest = block_size_for(quadric_name);
+    if (longest > pending.size()) {
+        piece_block.resize(longest);
+    }
+}
 
 scene_file::~scene_file() {
     if (stream != nullptr) {
@@ -191,28 +216,26 @@ void write_header(scene_file& out, const twist::twist_job& job, const std::strin
 
 bool write_piece(scene_file& out, const std::string& quadric_name, double rx, double ry, double rz,
                  double tx, double ty, double tz) {
-    // Sized for the name and the longest numbers, so no number can overrun
-    // it; this grows the buffer once per run.
+    // Room for the name and the longest numbers, so no number can overrun it.
     const std::size_t longest = block_size_for(quadric_name);
+    if (longest <= out.pending.size()) {
+        // Formatted straight into the text not yet handed over, so a block
+        // is never copied in memory.
+        if (out.pending_length + longest > out.pending.size()) {
+            hand_over(out);
+        }
+        char* const block = out.pending.data() + out.pending_length;
+        out.pending_length += static_cast<std::size_t>(
+            format_block(block, quadric_name, rx, ry, rz, tx, ty, tz) - block);
+        return !out.failed;
+    }
+    // A name longer than the hand-over buffer: the block is formatted apart,
+    // in a buffer grown once per run, and handed over whole.
     if (out.piece_block.size() < longest) {
         out.piece_block.resize(longest);
     }
     char* const block = out.piece_block.data();
-    char* end = append(block, block_opening);
-    end = append(end, quadric_name);
-    end = append(end, block_rotate);
-    end = append_number(end, rx);
-    *end++ = ' ';
-    end = append_number(end, ry);
-    *end++ = ' ';
-    end = append_number(end, rz);
-    end = append(end, block_translate);
-    end = append_number(end, tx);
-    *end++ = ' ';
-    end = append_number(end, ty);
-    *end++ = ' ';
-    end = append_number(end, tz);
-    end = append(end, block_closing);
+    char* const end = format_block(block, quadric_name, rx, ry, rz, tx, ty, tz);
     put(out, std::string_view(block, static_cast<std::size_t>(end - block)));
     return !out.failed;
 }

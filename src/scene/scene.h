@@ -14,8 +14,9 @@ namespace scene {
 
 // The scene file while it is being written: the stream, opened in binary mode
 // so the file holds exactly the bytes written; the text not yet handed to it,
-// which goes out in large pieces; and the buffer in which write_piece formats
-// each block, grown once to the size the names need. Works over any stream;
+// which goes out in large pieces and into which write_piece formats each
+// block; and, for a name too long for that, a buffer of its own for the
+// block. Works over any stream;
 // a stream over a file is written through its descriptor. After the first
 // failed write nothing more goes to the file, so it holds an exact beginning
 // of its text.

@@ -285,20 +285,26 @@ TEST(SceneFile, FileWrittenThroughItsDescriptor) {
 }
 
 // All the memory for the blocks of a name is taken before a file exists:
-// writing the blocks later allocates nothing.
+// writing the blocks later allocates nothing. A block that fits the hand-over
+// buffer is formatted there; a longer name has a block buffer of its own.
 TEST(SceneFile, MemoryTakenBeforeTheFile) {
-    const std::string name(5000, 'q');
-    scene::scene_file out(name);
-    EXPECT_EQ(out.stream, nullptr);
-    const char* const block = out.piece_block.data();
-    const char* const pending = out.pending.data();
-    out.stream = std::tmpfile();
-    ASSERT_NE(out.stream, nullptr);
-    const double big = -std::numeric_limits<double>::max();
-    ASSERT_TRUE(scene::write_piece(out, name, big, big, big, big, big, big));
-    EXPECT_EQ(out.piece_block.data(), block);
-    EXPECT_EQ(out.pending.data(), pending);
-    EXPECT_TRUE(scene::close_scene_file(out));
+    for (const std::size_t length : {5000u, 70000u}) {
+        SCOPED_TRACE(length);
+        const std::string name(length, 'q');
+        scene::scene_file out(name);
+        EXPECT_EQ(out.stream, nullptr);
+        EXPECT_EQ(out.piece_block.size() > out.pending.size(), length > out.pending.size());
+        const char* const block = out.piece_block.data();
+        const char* const pending = out.pending.data();
+        out.stream = std::tmpfile();
+        ASSERT_NE(out.stream, nullptr);
+        const double big = -std::numeric_limits<double>::max();
+        ASSERT_TRUE(scene::write_piece(out, name, big, big, big, big, big, big));
+        ASSERT_TRUE(scene::write_piece(out, name, big, big, big, big, big, big));
+        EXPECT_EQ(out.piece_block.data(), block);
+        EXPECT_EQ(out.pending.data(), pending);
+        EXPECT_TRUE(scene::close_scene_file(out));
+    }
 }
 
 // Regression: the writer once gave every stream a buffer of its own with
