@@ -210,8 +210,11 @@ constexpr std::uint64_t half_margin[] = {
     (std::uint64_t{1} << 53) / pow10[13] + 1, (std::uint64_t{1} << 53) / pow10[12] + 1};
 constexpr int direct_decimals = 3;
 
-bool direct_units(std::uint64_t m, int e, int decimals, std::uint64_t& units) {
-    if (decimals > direct_decimals || e > -1 || e < -63) {
+template <int decimals>
+bool direct_units_with(std::uint64_t m, int e, std::uint64_t& units) {
+    static_assert(decimals >= 0 && decimals <= direct_decimals,
+                  "the margin covers 0 to 3 decimals");
+    if (e > -1 || e < -63) {
         return false;
     }
     const std::uint64_t scaled = m * pow10[decimals];
@@ -226,24 +229,29 @@ bool direct_units(std::uint64_t m, int e, int decimals, std::uint64_t& units) {
     return true;
 }
 
+bool direct_units(std::uint64_t m, int e, int decimals, std::uint64_t& units) {
+    switch (decimals) {
+        case 0:
+            return direct_units_with<0>(m, e, units);
+        case 1:
+            return direct_units_with<1>(m, e, units);
+        case 2:
+            return direct_units_with<2>(m, e, units);
+        case 3:
+            return direct_units_with<3>(m, e, units);
+        default:
+            return false;
+    }
+}
+
 // write_units for the usual case of a scene file, at most three integer
 // digits and two or three decimals, with divisions by constants only; any
 // other case goes to write_units.
-char* write_short_units(std::uint64_t units, int decimals, char* p) {
-    std::uint64_t whole;
-    std::uint64_t fraction;
-    switch (decimals) {
-        case 3:
-            whole = units / 1000;
-            fraction = units - whole * 1000;
-            break;
-        case 2:
-            whole = units / 100;
-            fraction = units - whole * 100;
-            break;
-        default:
-            return write_units(units, decimals, p);
-    }
+template <int decimals>
+char* write_short_units_with(std::uint64_t units, char* p) {
+    static_assert(decimals == 2 || decimals == 3, "two or three decimals");
+    std::uint64_t whole = units / pow10[decimals];
+    std::uint64_t fraction = units - whole * pow10[decimals];
     if (whole >= 1000) {
         return write_units(units, decimals, p);
     }
@@ -265,6 +273,38 @@ char* write_short_units(std::uint64_t units, int decimals, char* p) {
     }
     std::memcpy(p, digit_pairs + 2 * fraction, 2);
     return p + 2;
+}
+
+char* write_short_units(std::uint64_t units, int decimals, char* p) {
+    switch (decimals) {
+        case 3:
+            return write_short_units_with<3>(units, p);
+        case 2:
+            return write_short_units_with<2>(units, p);
+        default:
+            return write_units(units, decimals, p);
+    }
+}
+
+// render_fixed_fast with the decimals known to the compiler, so that the
+// direct cut and the writing of the digits form one straight path: the
+// three decimals of every number of a piece block, and the two of the
+// piece shape's scale.
+template <int decimals>
+std::size_t render_fixed_fast_with(std::uint64_t bits, char* out) {
+    // |value| = m * 2^e with a 53-bit m for normal values; zeros and
+    // subnormals have e = -1075, which the direct cut does not take.
+    const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int e = static_cast<int>((bits >> 52) & 0x7FF) - 1075;
+    std::uint64_t units;  // the printed value in units of 10^-decimals
+    if (!direct_units_with<decimals>(m, e, units)) {
+        return detail::render_fixed_other(bits, decimals, out);
+    }
+    char* p = out;
+    if ((bits >> 63) != 0) {
+        *p++ = '-';  // also when every printed digit is 0
+    }
+    return static_cast<std::size_t>(write_short_units_with<decimals>(units, p) - out);
 }
 
 }  // namespace
@@ -315,6 +355,14 @@ std::size_t render_fixed_other(std::uint64_t bits, int decimals, char* out) {
 std::size_t render_fixed_fast(double value, int decimals, char* out) {
     std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
+    switch (decimals) {
+        case 3:
+            return render_fixed_fast_with<3>(bits, out);
+        case 2:
+            return render_fixed_fast_with<2>(bits, out);
+        default:
+            break;
+    }
     // |value| = m * 2^e with a 53-bit m for normal values; zeros and
     // subnormals have e = -1075, which the direct cut does not take.
     const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);

@@ -133,12 +133,26 @@ void write_quadric_declaration(scene_file& out, const twist::twist_job& job,
     put(out, " 1.0 1.0 > }\r\n");
 }
 
+// The text around Y's angle and position in a block whose other four
+// components are zero, as every block of a twist is: each run of constant
+// text goes in at once.
+constexpr std::string_view turned_opening = "\r\n   rotate <0.000 ";
+constexpr std::string_view turned_middle = " 0.000> translate <0.000 ";
+constexpr std::string_view turned_closing = " 0.000>\r\n   }\r\n";
+
 // Formats one piece block at `block`, which has room for
 // block_size_for(quadric_name) bytes; returns the end of the block.
 char* format_block(char* block, const std::string& quadric_name, double rx, double ry, double rz,
                    double tx, double ty, double tz) {
     char* end = append(block, block_opening);
     end = append(end, quadric_name);
+    if (rx == 0.0 && rz == 0.0 && tx == 0.0 && tz == 0.0) {
+        end = append(end, turned_opening);
+        end += numeric::render_fixed(ry, 3, end);
+        end = append(end, turned_middle);
+        end += numeric::render_fixed(ty, 3, end);
+        return append(end, turned_closing);
+    }
     end = append(end, block_rotate);
     end = append_number(end, rx);
     *end++ = ' ';
