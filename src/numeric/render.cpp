@@ -248,7 +248,7 @@ bool direct_units(std::uint64_t m, int e, int decimals, std::uint64_t& units) {
 // digits and two or three decimals, with divisions by constants only; any
 // other case goes to write_units.
 template <int decimals>
-char* write_short_units_with(std::uint64_t units, char* p) {
+inline char* write_short_units_with(std::uint64_t units, char* p) {
     static_assert(decimals == 2 || decimals == 3, "two or three decimals");
     std::uint64_t whole = units / pow10[decimals];
     std::uint64_t fraction = units - whole * pow10[decimals];
@@ -291,7 +291,7 @@ char* write_short_units(std::uint64_t units, int decimals, char* p) {
 // three decimals of every number of a piece block, and the two of the
 // piece shape's scale.
 template <int decimals>
-std::size_t render_fixed_fast_with(std::uint64_t bits, char* out) {
+inline std::size_t render_fixed_fast_with(std::uint64_t bits, char* out) {
     // |value| = m * 2^e with a 53-bit m for normal values; zeros and
     // subnormals have e = -1075, which the direct cut does not take.
     const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);

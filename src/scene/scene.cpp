@@ -140,13 +140,22 @@ constexpr std::string_view turned_opening = "\r\n   rotate <0.000 ";
 constexpr std::string_view turned_middle = " 0.000> translate <0.000 ";
 constexpr std::string_view turned_closing = " 0.000>\r\n   }\r\n";
 
+// Whether four numbers are all zero of either sign, from their bits: one
+// test instead of four floating-point comparisons.
+bool all_zero(double a, double b, double c, double d) {
+    std::uint64_t bits[4];
+    const double values[4] = {a, b, c, d};
+    std::memcpy(bits, values, sizeof bits);
+    return ((bits[0] | bits[1] | bits[2] | bits[3]) << 1) == 0;
+}
+
 // Formats one piece block at `block`, which has room for
 // block_size_for(quadric_name) bytes; returns the end of the block.
 char* format_block(char* block, const std::string& quadric_name, double rx, double ry, double rz,
                    double tx, double ty, double tz) {
     char* end = append(block, block_opening);
     end = append(end, quadric_name);
-    if (rx == 0.0 && rz == 0.0 && tx == 0.0 && tz == 0.0) {
+    if (all_zero(rx, rz, tx, tz)) {
         end = append(end, turned_opening);
         end += numeric::render_fixed(ry, 3, end);
         end = append(end, turned_middle);
