@@ -204,7 +204,7 @@ char* write_units(std::uint64_t units, int decimals, char* p) {
 // three decimals). When v's fraction lies at least that far from 1/2, no
 // half k + 1/2 lies between D and v, so floor(D + 1/2) = floor(v + 1/2),
 // which the integer part and the fraction of v give directly. Returns
-// false for values nearer a half, and for other decimals and exponents.
+// false for values nearer a half, and for other exponents.
 constexpr std::uint64_t half_margin[] = {
     (std::uint64_t{1} << 53) / pow10[15] + 1, (std::uint64_t{1} << 53) / pow10[14] + 1,
     (std::uint64_t{1} << 53) / pow10[13] + 1, (std::uint64_t{1} << 53) / pow10[12] + 1};
@@ -227,21 +227,6 @@ bool direct_units_with(std::uint64_t m, int e, std::uint64_t& units) {
     }
     units = (scaled >> fraction_bits) + (fraction > half ? 1 : 0);
     return true;
-}
-
-bool direct_units(std::uint64_t m, int e, int decimals, std::uint64_t& units) {
-    switch (decimals) {
-        case 0:
-            return direct_units_with<0>(m, e, units);
-        case 1:
-            return direct_units_with<1>(m, e, units);
-        case 2:
-            return direct_units_with<2>(m, e, units);
-        case 3:
-            return direct_units_with<3>(m, e, units);
-        default:
-            return false;
-    }
 }
 
 // write_units for the usual case of a scene file, at most three integer
@@ -355,27 +340,13 @@ std::size_t render_fixed_other(std::uint64_t bits, int decimals, char* out) {
 std::size_t render_fixed_fast(double value, int decimals, char* out) {
     std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
-    switch (decimals) {
-        case 3:
-            return render_fixed_fast_with<3>(bits, out);
-        case 2:
-            return render_fixed_fast_with<2>(bits, out);
-        default:
-            break;
+    // The direct cut serves the decimals of a scene file; any other number
+    // of decimals takes the 16 digits.
+    if (decimals == 3) {
+        return render_fixed_fast_with<3>(bits, out);
     }
-    // |value| = m * 2^e with a 53-bit m for normal values; zeros and
-    // subnormals have e = -1075, which the direct cut does not take.
-    const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-    const int e = static_cast<int>((bits >> 52) & 0x7FF) - 1075;
-    std::uint64_t units;  // the printed value in units of 10^-decimals
-    if (!direct_units(m, e, decimals, units)) {
-        return render_fixed_other(bits, decimals, out);
-    }
-    char* p = out;
-    if ((bits >> 63) != 0) {
-        *p++ = '-';  // also when every printed digit is 0
-    }
-    return static_cast<std::size_t>(write_short_units(units, decimals, p) - out);
+    return decimals == 2 ? render_fixed_fast_with<2>(bits, out)
+                         : render_fixed_other(bits, decimals, out);
 }
 
 std::size_t render_fixed_general(double value, int decimals, char* out) {
