@@ -114,11 +114,7 @@ char* append(char* to, std::string_view text) {
     return to + text.size();
 }
 
-// Four of a block's six numbers are always zero, whose text needs no rendering.
 char* append_number(char* to, double value) {
-    if (value == 0.0) {
-        return append(to, "0.000");  // either sign of zero prints unsigned
-    }
     return to + numeric::render_fixed(value, 3, to);
 }
 
