@@ -83,7 +83,12 @@ test-aarch64:
 # korvelan.exe and the unit checks that build for Windows, run under wine;
 # the end-to-end checks of the native build start korvelan.exe under wine.
 # wine sets its prefix up once before (some seconds), so that cannot count
-# against the time of a test. The cases skipped there are listed at the end.
+# against the time of a test; then one wine server, with wine's own
+# processes started on the null device (so that no test's output pipe is held
+# open by them), serves the whole phase: no test meets a server that is just
+# shutting down (a test once failed with "wine client error: recvmsg:
+# Connection reset by peer"). The cases
+# skipped there are listed at the end.
 test-windows:
 	$(CMAKE) -S $(TOP) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELAN_TESTS=ON $(CMAKE_FLAGS)
 	$(CMAKE) --build $(BUILD) -j $(JOBS) --target e2e_tests
@@ -92,7 +97,10 @@ test-windows:
 	$(CMAKE) --build $(BUILD_WINDOWS) -j $(JOBS)
 	$(TOP)/scripts/wine.sh $(WINE_PREFIX) wineboot --init < /dev/null
 	WINEPREFIX=$(WINE_PREFIX) wineserver --wait
-	cd $(BUILD_WINDOWS) && $(CTEST)
+	WINEPREFIX=$(WINE_PREFIX) wineserver --persistent
+	$(TOP)/scripts/wine.sh $(WINE_PREFIX) wineboot < /dev/null > /dev/null 2>&1
+	cd $(BUILD_WINDOWS) && $(CTEST); status=$$?; \
+	    WINEPREFIX=$(WINE_PREFIX) wineserver --kill; exit $$status
 	@echo "Cases skipped under wine, each after its reason:"
 	@grep -B1 '^\[  SKIPPED \] .*ms)$$' $(BUILD_WINDOWS)/Testing/Temporary/LastTest.log | \
 	    grep -v -e '^--$$' -e ': Skipped$$' || true
