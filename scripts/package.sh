@@ -30,8 +30,7 @@ fail() {
     exit 1
 }
 
-version=$(sed -n 's/^project(korvelan VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
-[ -n "$version" ] || fail "no project version in CMakeLists.txt"
+version=$("$top/scripts/version.sh")
 
 # The commit and its time: from git in a checkout (only if this folder is
 # the checkout's top, not a folder inside another repository), else from the
@@ -178,6 +177,7 @@ Maintainer: $maintainer
 Installed-Size: $size
 Section: graphics
 Priority: optional
+Suggests: povray, povray-includes
 Description: writes a POV-Ray scene file of a twisted object
  korvelan asks six questions on the console (the file name, the two names
  to declare, the length, the number of pieces and the number of twists)
