@@ -18,6 +18,10 @@ BUILD_WINDOWS ?= build-windows
 WINDOWS_CMAKE  = $(CMAKE) -S $(TOP) -B $(BUILD_WINDOWS) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
                  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/x86_64-w64-mingw32.cmake
 WINE_PREFIX    = $(abspath $(BUILD_WINDOWS))/wine-prefix
+# `make package`: the release artefacts in $(DIST), built in
+# $(BUILD_PACKAGE)-amd64, -arm64 and -windows (scripts/package.sh).
+BUILD_PACKAGE ?= build-package
+DIST          ?= dist
 # `make bench` (not part of `make test`): its own optimized build; BENCH_ROUNDS
 # pairs of korvelan and cp runs give the median ratio.
 BUILD_BENCH   ?= build-bench
@@ -33,7 +37,7 @@ SANITIZER_ENV = ASAN_OPTIONS=exitcode=86:detect_leaks=1 \
                 UBSAN_OPTIONS=exitcode=86:halt_on_error=1:print_stacktrace=1
 
 .PHONY: run test build deps clean install test-native test-asan test-aarch64 test-windows \
-        test-fuzz bench windows
+        test-fuzz test-package bench windows package
 
 # The top of the source tree, so that `make -f PATH/Makefile` works from any folder.
 TOP := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
@@ -61,6 +65,7 @@ test: deps
 	@$(TOP)/scripts/timed.sh sanitizers $(MAKE) --no-print-directory test-asan
 	@$(TOP)/scripts/timed.sh aarch64 $(MAKE) --no-print-directory test-aarch64
 	@$(TOP)/scripts/timed.sh windows $(MAKE) --no-print-directory test-windows
+	@$(TOP)/scripts/timed.sh package $(MAKE) --no-print-directory test-package
 	@$(TOP)/scripts/timed.sh fuzz $(MAKE) --no-print-directory test-fuzz
 
 test-native:
@@ -105,6 +110,11 @@ test-windows:
 	@grep -B1 '^\[  SKIPPED \] .*ms)$$' $(BUILD_WINDOWS)/Testing/Temporary/LastTest.log | \
 	    grep -v -e '^--$$' -e ': Skipped$$' || true
 
+# Every artefact of `make package` built, checked as a user meets it and
+# built a second time from the source archive (scripts/package-check.sh).
+test-package:
+	JOBS=$(JOBS) $(TOP)/scripts/package-check.sh $(BUILD_PACKAGE) $(DIST)
+
 test-fuzz:
 	$(TOP)/scripts/fuzz.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
 
@@ -123,5 +133,12 @@ windows:
 	$(WINDOWS_CMAKE) -DKORVELAN_TESTS=OFF
 	$(CMAKE) --build $(BUILD_WINDOWS) -j $(JOBS) --target korvelan
 
+# The packages, the Debian ones for amd64 and arm64, the Linux archives, the
+# Windows zip and the source archive, with SHA256SUMS: $(DIST)
+package:
+	JOBS=$(JOBS) $(TOP)/scripts/package.sh $(BUILD_PACKAGE) $(DIST)
+
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_AARCH64) $(BUILD_WINDOWS) $(BUILD_FUZZ) $(BUILD_BENCH)
+	rm -rf $(BUILD_PACKAGE)-amd64 $(BUILD_PACKAGE)-arm64 $(BUILD_PACKAGE)-windows \
+	    $(BUILD_PACKAGE)-stage $(BUILD_PACKAGE)-check $(DIST)

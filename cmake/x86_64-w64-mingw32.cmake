@@ -12,8 +12,9 @@ set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 
 # libstdc++, libgcc and winpthread linked in: no libstdc++-6.dll,
-# libgcc_s_seh-1.dll or libwinpthread-1.dll to ship.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# libgcc_s_seh-1.dll or libwinpthread-1.dll to ship. No link time in the
+# program's header, so that the same sources give the same korvelan.exe.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
 
 set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

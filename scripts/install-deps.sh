@@ -16,6 +16,10 @@ packages+=(g++-mingw-w64-x86-64-posix wine wine64)
 packages+=(povray povray-includes)
 # The lint of the manual page.
 packages+=(mandoc groff-base)
+# The packages of `make package` and their checks: zip, lintian, and man-db
+# for `man -w` on the installed manual page (dpkg-deb and tar are in every
+# Debian).
+packages+=(zip unzip lintian man-db)
 packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do
