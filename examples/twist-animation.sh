@@ -6,7 +6,8 @@
 #
 # usage: twist-animation.sh [OPTION...]
 #   --frames N      number of frames (default 24)
-#   --turns T       twists of the last frame (default 2); the first has none
+#   --turns T       twists of the last frame (default 2, negative turns the
+#                   other way); the first frame has none
 #   --length L      length of the object (default 20)
 #   --pieces P      number of pieces (default 50)
 #   --size WxH      size of a frame in pixels (default 240x320)
@@ -18,7 +19,7 @@
 # from PATH), POVRAY the POV-Ray program (default: povray).
 set -euo pipefail
 
-usage() { sed -n '7,19s/^# \{0,1\}//p' "$0" >&2; exit 2; }
+usage() { sed -n '7,20s/^# \{0,1\}//p' "$0" >&2; exit 2; }
 fail() { echo "twist-animation.sh: $*" >&2; exit 1; }
 
 frames=24 turns=2 length=20 pieces=50 size=240x320 dir=twist-animation colors=
@@ -39,7 +40,7 @@ done
 number='^[0-9]+([.][0-9]+)?$'
 [[ $frames =~ ^[0-9]+$ ]] && [ "$frames" -ge 2 ] && [ "$frames" -le 999 ] ||
     fail "--frames takes a whole number from 2 to 999"
-[[ $turns =~ $number ]] || fail "--turns takes a number such as 2 or 0.5"
+[[ $turns =~ ^-?${number#^} ]] || fail "--turns takes a number such as 2, 0.5 or -1"
 [[ $length =~ $number ]] || fail "--length takes a number such as 20"
 [[ $pieces =~ ^[0-9]+$ ]] && [ "$pieces" -ge 2 ] && [ "$pieces" -le 32767 ] ||
     fail "--pieces takes a whole number from 2 to 32767"
