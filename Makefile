@@ -6,7 +6,9 @@ JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE   ?= cmake
 # Further options for configuring $(BUILD), e.g. -DCMAKE_CXX_COMPILER=clang++.
 CMAKE_FLAGS ?=
-# `make install`: under $(DESTDIR)$(PREFIX), the program stripped.
+# `make install`: under $(DESTDIR)$(PREFIX), the program stripped. `make
+# uninstall` removes what the last install from $(BUILD) put there, under the
+# same DESTDIR.
 PREFIX  ?= /usr/local
 DESTDIR ?=
 # Further builds of `make test`: sanitizers, aarch64 under qemu, fuzzers.
@@ -36,8 +38,8 @@ CTEST = ctest --output-on-failure -j $(JOBS) --timeout $(TEST_TIMEOUT)
 SANITIZER_ENV = ASAN_OPTIONS=exitcode=86:detect_leaks=1 \
                 UBSAN_OPTIONS=exitcode=86:halt_on_error=1:print_stacktrace=1
 
-.PHONY: run test build deps clean install test-native test-asan test-aarch64 test-windows \
-        test-fuzz test-package bench windows package
+.PHONY: run test build deps clean install uninstall test-native test-asan test-aarch64 \
+        test-windows test-fuzz test-package bench windows package
 
 # The top of the source tree, so that `make -f PATH/Makefile` works from any folder.
 TOP := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
@@ -54,6 +56,10 @@ run: build
 
 install: build
 	DESTDIR="$(DESTDIR)" $(CMAKE) --install $(BUILD) --prefix "$(PREFIX)" --strip
+
+uninstall:
+	DESTDIR="$(DESTDIR)" $(CMAKE) -DMANIFEST=$(abspath $(BUILD))/install_manifest.txt \
+	    -P $(TOP)/cmake/uninstall.cmake
 
 deps:
 	$(TOP)/scripts/install-deps.sh

@@ -12,8 +12,9 @@ packages+=(clang libclang-rt-14-dev)
 # The Windows build, korvelan.exe, and its checks under wine: the mingw-w64
 # compiler with POSIX threads (the -posix compilers) and 64-bit wine.
 packages+=(g++-mingw-w64-x86-64-posix wine wine64)
-# The render checks: POV-Ray and its include files (shapes.inc declares Sphere).
-packages+=(povray povray-includes)
+# The render checks: POV-Ray and its include files (shapes.inc declares Sphere);
+# ImageMagick and a font for the labels of the gallery and the animation's GIF.
+packages+=(povray povray-includes imagemagick fonts-dejavu-core)
 # The lint of the manual page.
 packages+=(mandoc groff-base)
 # The packages of `make package` and their checks: zip, lintian, and man-db

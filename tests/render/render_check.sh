@@ -280,6 +280,89 @@ check_frame_without_object() {
     echo "the frame asks for Twisted"
 }
 
+# red_pixels_in PPM X0 X1: the red pixels of a binary PPM (8 bits, no
+# comment) in the columns X0 to X1.
+red_pixels_in() {
+    local w h
+    read -r w h < <(head -c 64 "$1" | tr -s ' \n' '  ' | awk '{ print $2, $3 }')
+    tail -c $((w * h * 3)) "$1" | od -An -v -tu1 -w3 |
+        awk -v w="$w" -v x0="$2" -v x1="$3" 'NF == 3 {
+            x = (n++) % w
+            if (x >= x0 && x <= x1 && $1 > 2 * $2 && $1 > 2 * $3) red++
+        } END { print red + 0 }'
+}
+
+# The render-by-name script: a file of other names, in a folder whose name
+# holds a blank and a quote, rendered with no scene written by hand. POV-Ray
+# options given after the two names win over the script's own. A union name
+# that is no POV-Ray name is refused before POV-Ray runs.
+check_render_by_name() {
+    local status=0 odd='a "b" folder'
+    mkdir -p -- "$odd"
+    printf '%s\n' "$odd/spiral.pov" Spiral Bead 12 30 2 | "$korvelan" > korvelan.out 2>&1 ||
+        status=$?
+    [ "$status" -eq 0 ] || fail "korvelan ended with status $status: $(tail -n 3 korvelan.out)"
+    POVRAY=$povray "$examples/render-twist.sh" "$odd/spiral.pov" Spiral \
+        +Orender.ppm +FP "+W$width" "+H$height" -A > render.log 2>&1 || render_status=$?
+    assert_rendered
+    assert_box 12
+    local pieces red
+    pieces=$(grep -c '^   quadric { Bead' "$odd/spiral.pov" || true)
+    assert_objects "$pieces"
+    red=$(pixels | awk '$1 > 2 * $2 && $1 > 2 * $3 { n++ } END { print n + 0 }')
+    [ "$red" -ge 100 ] || fail "only $red red pixels: the object is not in the picture"
+    echo "$red of $((width * height)) pixels are red"
+    # Without options the picture is named after the file, in the current folder.
+    POVRAY=$povray "$examples/render-twist.sh" "$odd/spiral.pov" Spiral +W16 +H12 > default.log 2>&1 ||
+        fail "render-twist.sh without POV-Ray options failed: $(tail -n 3 default.log)"
+    [ -s spiral.png ] || fail "no spiral.png in the current folder"
+    local refused=0
+    POVRAY=$povray "$examples/render-twist.sh" "$odd/spiral.pov" 'Spiral } sphere { 0, 1' \
+        > refused.log 2>&1 || refused=$?
+    [ "$refused" -ne 0 ] || fail "a union name that is no POV-Ray name was rendered"
+    grep -q "is not a POV-Ray name" refused.log || fail "no message for the union name: $(cat refused.log)"
+    ! grep -q "POV-Ray" <(grep -v "is not a POV-Ray name" refused.log) ||
+        fail "POV-Ray ran for a refused union name"
+    echo "render-twist.sh rendered $odd/spiral.pov and refused a union name that is no POV-Ray name"
+}
+
+# The README's gallery script, on its first two panels at a small size: each
+# panel of the joined image shows the red object.
+check_gallery() {
+    local panels=2 w=32 h=40 border=3
+    "$examples/../docs/make-gallery.sh" --size "${w}x$h" --panels "$panels" --out gallery.png \
+        "$korvelan" > render.log 2>&1 || fail "make-gallery.sh failed: $(tail -n 5 render.log)"
+    convert gallery.png -depth 8 gallery.ppm
+    local i red tile=$((w + 2 * border))
+    for ((i = 0; i < panels; i++)); do
+        red=$(red_pixels_in gallery.ppm $((i * tile + border)) $((i * tile + border + w - 1)))
+        [ "$red" -ge 20 ] || fail "panel $((i + 1)) of the gallery has only $red red pixels"
+        echo "panel $((i + 1)): $red red pixels"
+    done
+}
+
+# The animation recipe, three small frames: korvelan's files have the twists
+# 0 (a millionth of a turn, all angles 0.000, where an answer of 0 would give
+# one turn), 1 and 2; POV-Ray rendered each frame; the GIF holds the three.
+check_animation() {
+    local frames=3
+    KORVELAN=$korvelan POVRAY=$povray "$examples/twist-animation.sh" --frames "$frames" \
+        --size 32x40 --pieces 9 --dir anim > render.log 2>&1 ||
+        fail "twist-animation.sh failed: $(tail -n 5 render.log)"
+    local k twists=(0.000 1.000 2.000)
+    for ((k = 1; k <= frames; k++)); do
+        grep -q "Number twists=${twists[k - 1]} " "anim/twist-frame-$k.pov" ||
+            fail "twist-frame-$k.pov does not have ${twists[k - 1]} twists"
+        [ -s "anim/twist-frame-$k.png" ] || fail "frame $k was not rendered"
+    done
+    local turned
+    turned=$(grep '^   rotate ' anim/twist-frame-1.pov | grep -vc 'rotate <0.000 0.000 0.000>' || true)
+    [ "$turned" -eq 0 ] || fail "the first frame has $turned turned pieces"
+    [ "$(identify anim/twist-animation.gif | wc -l)" -eq "$frames" ] ||
+        fail "the GIF does not hold $frames frames"
+    echo "three frames with 0, 1 and 2 twists, joined into a GIF"
+}
+
 declare -F "check_$check" > /dev/null || fail "no such check"
 "check_$check"
 echo "PASS ($check)"

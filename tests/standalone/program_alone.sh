@@ -4,7 +4,8 @@
 # its own and starts it; Enter at every question must write the default file.
 # CMake must not have configured the tests, and must have said why. Then
 # `make install` with PREFIX and DESTDIR must stage the stripped program, the
-# manual page, the documents and the examples.
+# manual page and the documents naming the installed folders, and the
+# examples; `make uninstall` must remove all of it.
 #   usage: program_alone.sh MAKE SOURCE_DIR WORK_DIR DEFAULT_GOLDEN
 set -euo pipefail
 [ $# -eq 4 ] || { echo "usage: $0 MAKE SOURCE_DIR WORK_DIR DEFAULT_GOLDEN" >&2; exit 2; }
@@ -42,21 +43,52 @@ grep -q "^POV data file twist.pov created.$" run.log || fail "no success message
 cmp -s twist.pov "$golden" || fail "twist.pov differs from $golden"
 status=0
 env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL "$make" -f "$source_dir/Makefile" install \
-    BUILD="$work/build" JOBS=2 PREFIX=/opt/korvelan DESTDIR="$work/stage" > install.log 2>&1 ||
+    BUILD="$work/build" JOBS=2 PREFIX=/usr DESTDIR="$work/stage" > install.log 2>&1 ||
     status=$?
 [ "$status" -eq 0 ] || { cat install.log >&2; fail "make install ended with status $status"; }
-prefix=$work/stage/opt/korvelan
+prefix=$work/stage/usr
 for file in bin/korvelan share/man/man1/korvelan.1 share/doc/korvelan/KORVELAN.doc \
     share/doc/korvelan/LICENSE share/korvelan/examples/twist_scene.pov \
-    share/korvelan/examples/twist_frame.inc share/korvelan/examples/README.md; do
+    share/korvelan/examples/twist_frame.inc share/korvelan/examples/README.md \
+    share/korvelan/examples/render-twist.sh share/korvelan/examples/twist-animation.sh; do
     [ -s "$prefix/$file" ] || fail "make install left out $file"
 done
-[ -x "$prefix/bin/korvelan" ] || fail "the installed korvelan cannot be run"
+for program in bin/korvelan share/korvelan/examples/render-twist.sh \
+    share/korvelan/examples/twist-animation.sh; do
+    [ -x "$prefix/$program" ] || fail "the installed $program cannot be run"
+done
 if command -v readelf > /dev/null; then
     ! readelf -S "$prefix/bin/korvelan" | grep -q -e '\.debug_' -e '\.symtab' ||
         fail "the installed korvelan is not stripped"
 fi
 printf '\n\n\n\n\n\n' | "$prefix/bin/korvelan" > installed.log 2>&1 || fail "the installed korvelan failed"
 cmp -s twist.pov "$golden" || fail "the installed korvelan wrote another twist.pov"
-echo "PASS: make run built and ran korvelan without the test libraries; make install staged it"
-echo "installed program: $(wc -c < "$prefix/bin/korvelan") bytes, built: $(wc -c < build/src/app/korvelan) bytes"
+installed_size=$(wc -c < "$prefix/bin/korvelan")
+
+# The installed manual page and KORVELAN.doc name the folders of this install,
+# not those of the default prefix; KORVELAN.doc keeps its CR LF line ends.
+page=$prefix/share/man/man1/korvelan.1
+manual=$prefix/share/doc/korvelan/KORVELAN.doc
+for document in "$page" "$manual"; do
+    ! grep -n /usr/local "$document" || fail "${document#"$work"/} names /usr/local"
+    grep -q /usr/share/korvelan/examples "$document" ||
+        fail "${document#"$work"/} does not name /usr/share/korvelan/examples"
+done
+grep -q '^\.I /usr/share/doc/korvelan/KORVELAN\.doc$' "$page" ||
+    fail "the manual page does not name /usr/share/doc/korvelan/KORVELAN.doc"
+[ "$(grep -c $'\r$' "$manual")" -eq "$(wc -l < "$manual")" ] ||
+    fail "the installed KORVELAN.doc has lines without CR LF"
+
+# `make uninstall` with the same DESTDIR removes every file of the install and
+# korvelan's own folders, and nothing else: a file of another program stays.
+mkdir -p "$prefix/share/doc/other"
+echo other > "$prefix/share/doc/other/README"
+status=0
+env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL "$make" -f "$source_dir/Makefile" uninstall \
+    BUILD="$work/build" DESTDIR="$work/stage" > uninstall.log 2>&1 || status=$?
+[ "$status" -eq 0 ] || { cat uninstall.log >&2; fail "make uninstall ended with status $status"; }
+left=$(cd "$work/stage" && find . \( \( -type f ! -path ./usr/share/doc/other/README \) -o -name '*korvelan*' \) -print)
+[ -z "$left" ] || fail "make uninstall left: $left"
+[ -f "$prefix/share/doc/other/README" ] || fail "make uninstall removed another program's file"
+echo "PASS: make run built and ran korvelan without the test libraries; make install staged it, make uninstall removed it"
+echo "installed program: $installed_size bytes, built: $(wc -c < build/src/app/korvelan) bytes"
