@@ -140,10 +140,15 @@ for machine in x86_64 aarch64; do
     # The README's list of what the folder holds: lines "    bin/..." or
     # "    share/...".
     listed=$(awk '/^    (bin|share)\// { print $1 }' "$check/tar-$machine/$name/README" 2>/dev/null || true)
-    [ -n "$listed" ] || fail "$name/README is missing or lists no file"
+    missing=0
     for path in $listed; do
-        [ -e "$check/tar-$machine/$name/$path" ] || fail "$name/README lists $path, which is not there"
+        [ -e "$check/tar-$machine/$name/$path" ] || { fail "$name/README lists $path, which is not there"; missing=1; }
     done
+    if [ -z "$listed" ]; then
+        fail "$name/README is missing or lists no file"
+    elif [ $missing -eq 0 ]; then
+        echo "ok: $name holds the $(echo "$listed" | wc -l) paths its README lists"
+    fi
 done
 
 echo "--- the Windows zip"
@@ -159,7 +164,9 @@ done
 listed=$(tr -d '\r' < "$check/zip/$name/README.txt" |
          awk '/^What is in this folder/ { on = 1 } on && /^    [^ ]/ { print $1 }' | sort)
 held=$(cd "$check/zip/$name" && ls -A | sort)
-if [ -z "$listed" ] || [ "$listed" != "$held" ]; then
+if [ -n "$listed" ] && [ "$listed" = "$held" ]; then
+    echo "ok: $name holds what its README.txt lists: $(echo $held)"
+else
     fail "$name/README.txt lists $(echo $listed), the folder holds $(echo $held)"
 fi
 scripts=$(cd "$check/zip" && find . -name '*.sh')
@@ -167,9 +174,11 @@ scripts=$(cd "$check/zip" && find . -name '*.sh')
 # Windows has no /usr/local, and the scripts are not there.
 if grep -n -e /usr/local -e '[a-z]\.sh\b' "$check/zip/$name/KORVELAN.doc"; then
     fail "$name/KORVELAN.doc names a /usr/local path or a script (the lines above)"
-fi
-grep -q '^ON WINDOWS'$'\r''$' "$check/zip/$name/KORVELAN.doc" ||
+elif ! grep -q '^ON WINDOWS'$'\r''$' "$check/zip/$name/KORVELAN.doc"; then
     fail "$name/KORVELAN.doc has lost its part ON WINDOWS"
+elif [ -z "$scripts" ]; then
+    echo "ok: no bash script in the zip, and its KORVELAN.doc names none and no /usr/local path"
+fi
 prefix=$check/wine-prefix
 "$top/scripts/wine.sh" "$prefix" wineboot --init < /dev/null > /dev/null 2>&1
 run_default "$name/korvelan.exe under wine" "$top/scripts/wine.sh" "$prefix" "$check/zip/$name/korvelan.exe"
