@@ -9,9 +9,11 @@
 #     run as root);
 #   - the arm64 package's program under qemu-aarch64, and its manual page
 #     naming the project version;
-#   - both Linux archives unpacked and their programs run (aarch64 under qemu);
-#   - the Windows zip unpacked, its text files in CR LF, korvelan.exe run
-#     under wine;
+#   - both Linux archives unpacked and their programs run (aarch64 under qemu),
+#     every path that their README lists there;
+#   - the Windows zip unpacked: what its README.txt lists is what it holds,
+#     no bash script; its text files in CR LF; its KORVELAN.doc names no
+#     /usr/local path and no script; korvelan.exe run under wine;
 #   - the source archive unpacked in an empty folder and built and run with
 #     `make run`, without git; then `make package` there, a second build from
 #     scratch in other folders, must give every artefact byte for byte.
@@ -135,6 +137,18 @@ for machine in x86_64 aarch64; do
         runner=(qemu-aarch64)
     fi
     run_default "$name/bin/korvelan" "${runner[@]}" "$check/tar-$machine/$name/bin/korvelan"
+    # The README's list of what the folder holds: lines "    bin/..." or
+    # "    share/...".
+    listed=$(awk '/^    (bin|share)\// { print $1 }' "$check/tar-$machine/$name/README" 2>/dev/null || true)
+    missing=0
+    for path in $listed; do
+        [ -e "$check/tar-$machine/$name/$path" ] || { fail "$name/README lists $path, which is not there"; missing=1; }
+    done
+    if [ -z "$listed" ]; then
+        fail "$name/README is missing or lists no file"
+    elif [ $missing -eq 0 ]; then
+        echo "ok: $name holds the $(echo "$listed" | wc -l) paths its README lists"
+    fi
 done
 
 echo "--- the Windows zip"
@@ -145,6 +159,26 @@ for text in KORVELAN.doc LICENSE.txt README.txt; do
         fail "$name/$text is missing or has lines without CR LF"
     fi
 done
+# README.txt lists the folder's contents under "What is in this folder", one
+# name at the start of each line indented by four.
+listed=$(tr -d '\r' < "$check/zip/$name/README.txt" |
+         awk '/^What is in this folder/ { on = 1 } on && /^    [^ ]/ { print $1 }' | sort)
+held=$(cd "$check/zip/$name" && ls -A | sort)
+if [ -n "$listed" ] && [ "$listed" = "$held" ]; then
+    echo "ok: $name holds what its README.txt lists: $(echo $held)"
+else
+    fail "$name/README.txt lists $(echo $listed), the folder holds $(echo $held)"
+fi
+scripts=$(cd "$check/zip" && find . -name '*.sh')
+[ -z "$scripts" ] || fail "the zip holds bash scripts: $scripts"
+# Windows has no /usr/local, and the scripts are not there.
+if grep -n -e /usr/local -e '[a-z]\.sh\b' "$check/zip/$name/KORVELAN.doc"; then
+    fail "$name/KORVELAN.doc names a /usr/local path or a script (the lines above)"
+elif ! grep -q '^ON WINDOWS'$'\r''$' "$check/zip/$name/KORVELAN.doc"; then
+    fail "$name/KORVELAN.doc has lost its part ON WINDOWS"
+elif [ -z "$scripts" ]; then
+    echo "ok: no bash script in the zip, and its KORVELAN.doc names none and no /usr/local path"
+fi
 prefix=$check/wine-prefix
 "$top/scripts/wine.sh" "$prefix" wineboot --init < /dev/null > /dev/null 2>&1
 run_default "$name/korvelan.exe under wine" "$top/scripts/wine.sh" "$prefix" "$check/zip/$name/korvelan.exe"

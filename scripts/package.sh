@@ -192,12 +192,15 @@ EOF
 }
 
 # The archive of a Linux build: one folder that holds the tree installed for
-# /usr/local, so it runs where it is unpacked or can be copied there.
+# /usr/local, so it runs where it is unpacked or can be copied there; its
+# README says how, and that the documents name the /usr/local paths.
 linux_tar() {
     local machine=$1 stage=$2
     local name=korvelan-$version-linux-$machine
     mkdir -p "$work/tar-$machine"
     cp -a "$stage/usr/local" "$work/tar-$machine/$name"
+    sed -e "s/@VERSION@/$version/g" -e "s/@MACHINE@/$machine/g" "$top/packaging/linux-README.txt" \
+        > "$work/tar-$machine/$name/README"
     tar_gz "$work/tar-$machine" "$name" "$dist/$name.tar.gz"
 }
 
@@ -222,7 +225,9 @@ done
 
 # Windows: korvelan.exe, the documents and the examples in one folder, text
 # with CR LF line ends, files without an extension named .txt, and a short
-# text on running it. Manual pages have no use there.
+# text on running it. Manual pages and the bash scripts have no use there;
+# KORVELAN.doc loses its part RENDERING ON LINUX and names the examples by
+# their place in the folder.
 echo "package: building for Windows"
 dir=$build_prefix-windows
 build "$dir" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/x86_64-w64-mingw32.cmake"
@@ -232,6 +237,14 @@ from=$work/stage-windows/usr/local
 root=$work/zip/$name
 mkdir -p "$root"
 cp -a "$from/bin/." "$from/share/doc/korvelan/." "$from/share/korvelan/." "$root/"
+find "$root" -name '*.sh' -delete
+awk '{ line = $0; sub(/\r$/, "", line) }
+     line == "RENDERING ON LINUX" { skip = 1; next }
+     skip && blank && line ~ /^[A-Z][A-Z ]*$/ { skip = 0 }
+     { blank = line == "" }
+     !skip' "$from/share/doc/korvelan/KORVELAN.doc" |
+    sed 's#/usr/local/share/korvelan/examples#the folder examples beside korvelan.exe#g' \
+    > "$root/KORVELAN.doc"
 sed "s/@VERSION@/$version/g" "$top/packaging/windows-README.txt" > "$root/README.txt"
 for file in "$root"/*; do
     if [ -f "$file" ] && [[ "$(basename "$file")" != *.* ]]; then
