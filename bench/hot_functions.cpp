@@ -83,21 +83,20 @@ BENCHMARK(add_pose_step_general);
 // One piece block formatted and handed to the writer's buffer; the buffer
 // goes out to /dev/null every 64 KiB, so that cost is spread over the blocks.
 void write_piece_block(benchmark::State& state) {
-    std::FILE* null_file = std::fopen("/dev/null", "wb");
-    if (null_file == nullptr) {
+    const std::string quadric_name = "Part";
+    scene::scene_writer out(quadric_name);
+    if (!out.open(std::fopen("/dev/null", "wb"))) {
         state.SkipWithError("cannot open /dev/null");
         return;
     }
-    scene::scene_file out(null_file);
-    const std::string quadric_name = "Part";
-    double ry = 0.0;
-    double ty = 0.0;
+    twist::rotation_angles rotation;
+    twist::translation_offsets translation;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(scene::write_piece(out, quadric_name, 0.0, ry, 0.0, 0.0, ty, 0.0));
-        ry = ry < 352.0 ? ry + 7.346938775510204 : 0.0;
-        ty = ty < 19.5 ? ty + 0.40816326530612246 : 0.0;
+        benchmark::DoNotOptimize(out.write_piece(quadric_name, rotation, translation));
+        rotation.ry = rotation.ry < 352.0 ? rotation.ry + 7.346938775510204 : 0.0;
+        translation.ty = translation.ty < 19.5 ? translation.ty + 0.40816326530612246 : 0.0;
     }
-    scene::close_scene_file(out);
+    out.close();
 }
 BENCHMARK(write_piece_block);
 
