@@ -38,7 +38,7 @@ void render_fixed_general_path(benchmark::State& state) {
     for (auto _ : state) {
         const double value = typical_values[i++ % std::size(typical_values)];
         benchmark::DoNotOptimize(value);
-        benchmark::DoNotOptimize(numeric::detail::render_fixed_general(value, 3, text));
+        benchmark::DoNotOptimize(numeric::detail::render_fixed_with_to_chars(value, 3, text));
         benchmark::ClobberMemory();
     }
 }

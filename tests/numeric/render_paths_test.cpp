@@ -28,14 +28,14 @@ class path_comparison {
     bool check(double value, int decimals) {
         char fast[numeric::max_rendered_length + 1];
         char general[numeric::max_rendered_length + 1];
-        const std::size_t fast_length = numeric::detail::render_fixed_fast(value, decimals, fast);
+        const std::size_t fast_length = numeric::detail::render_fixed_in_integers(value, decimals, fast);
         ++values_;
         if (fast_length == 0) {
             return false;
         }
         ++answered_;
         const std::size_t general_length =
-            numeric::detail::render_fixed_general(value, decimals, general);
+            numeric::detail::render_fixed_with_to_chars(value, decimals, general);
         const std::string fast_text(fast, fast_length);
         const std::string general_text(general, general_length);
         if (fast_text != general_text && mismatches_.size() < 10) {
