@@ -30,8 +30,8 @@ void render_fixed_pose_values(benchmark::State& state) {
 }
 BENCHMARK(render_fixed_pose_values);
 
-// The general path alone, on the same values: what every number cost before
-// the integer path.
+// The std::to_chars path alone, on the same values, to compare the integer
+// path with.
 void render_fixed_general_path(benchmark::State& state) {
     char text[numeric::max_rendered_length];
     std::size_t i = 0;

@@ -1,10 +1,16 @@
 // Fixed-point rendering of the scene file's numbers: 16 significant digits
 // rounded to nearest, then cut after the requested decimals and rounded half
-// up on the first digit cut off. The general path takes the 16 digits from
-// std::to_chars, which is correctly rounded (exact halves to even) and
-// independent of the locale. The fast path computes the same 16 digits
-// exactly in integers for the magnitudes a scene file mostly holds, and
-// does the whole job with a few multiplications and divisions.
+// up on the first digit cut off. Three paths, tried in this order:
+// - the direct cut (render_with_direct_cut): for two or three decimals, the
+//   printed value straight from the binary value, when its fraction lies far
+//   enough from a half; nearly every number of a scene file;
+// - the 16 digits in integers (render_from_sixteen_digits): exact for
+//   normal values from 10^-12 up to where the 16th digit reaches the last
+//   decimal, and zeros;
+// - std::to_chars (render_fixed_with_to_chars), correctly rounded (exact
+//   halves to even) and independent of the locale, for every finite value.
+// The first two together are render_fixed_in_integers and write their
+// digits with write_units.
 #include <cassert>
 #include <charconv>
 #include <cmath>

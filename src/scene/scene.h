@@ -4,6 +4,7 @@
 // numbers are rendered by numeric::render_fixed, never by the C library.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>

@@ -1,5 +1,6 @@
-// render_fixed has a fast path in integer arithmetic and a general path
-// through std::to_chars. Wherever the fast path answers, its text must be the
+// render_fixed has a fast path in integer arithmetic (render_fixed_in_integers)
+// and a general path through std::to_chars (render_fixed_with_to_chars).
+// Wherever the fast path answers, its text must be the
 // general path's, byte for byte: these checks hold the two against each other
 // on the values where they could part (exact halves at the 16th digit, halves
 // at the last decimal, carries, powers of ten, signs, zeros) and on the
