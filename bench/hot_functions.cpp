@@ -30,15 +30,15 @@ void render_fixed_pose_values(benchmark::State& state) {
 }
 BENCHMARK(render_fixed_pose_values);
 
-// The general path alone, on the same values: what every number cost before
-// the integer path.
+// The std::to_chars path alone, on the same values, to compare the integer
+// path with.
 void render_fixed_general_path(benchmark::State& state) {
     char text[numeric::max_rendered_length];
     std::size_t i = 0;
     for (auto _ : state) {
         const double value = typical_values[i++ % std::size(typical_values)];
         benchmark::DoNotOptimize(value);
-        benchmark::DoNotOptimize(numeric::detail::render_fixed_general(value, 3, text));
+        benchmark::DoNotOptimize(numeric::detail::render_fixed_with_to_chars(value, 3, text));
         benchmark::ClobberMemory();
     }
 }
@@ -83,21 +83,20 @@ BENCHMARK(add_pose_step_general);
 // One piece block formatted and handed to the writer's buffer; the buffer
 // goes out to /dev/null every 64 KiB, so that cost is spread over the blocks.
 void write_piece_block(benchmark::State& state) {
-    std::FILE* null_file = std::fopen("/dev/null", "wb");
-    if (null_file == nullptr) {
+    const std::string quadric_name = "Part";
+    scene::scene_writer out(quadric_name);
+    if (!out.open(std::fopen("/dev/null", "wb"))) {
         state.SkipWithError("cannot open /dev/null");
         return;
     }
-    scene::scene_file out(null_file);
-    const std::string quadric_name = "Part";
-    double ry = 0.0;
-    double ty = 0.0;
+    twist::rotation_angles rotation;
+    twist::translation_offsets translation;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(scene::write_piece(out, quadric_name, 0.0, ry, 0.0, 0.0, ty, 0.0));
-        ry = ry < 352.0 ? ry + 7.346938775510204 : 0.0;
-        ty = ty < 19.5 ? ty + 0.40816326530612246 : 0.0;
+        benchmark::DoNotOptimize(out.write_piece(quadric_name, rotation, translation));
+        rotation.ry = rotation.ry < 352.0 ? rotation.ry + 7.346938775510204 : 0.0;
+        translation.ty = translation.ty < 19.5 ? translation.ty + 0.40816326530612246 : 0.0;
     }
-    scene::close_scene_file(out);
+    out.close();
 }
 BENCHMARK(write_piece_block);
 

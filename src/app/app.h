@@ -74,7 +74,8 @@ using file_creator = std::FILE* (*)(const std::string& file_name);
 // One whole run: banner, questions, "Creating POV data file ..." message,
 // the file with header, pieces and trailer, "POV data file ... created."
 // message. `create` opens the file; the program creates it by name, a test
-// may hand any stream. The memory the file needs is taken before it is
+// or a WebAssembly page may hand any stream opened for writing, a memory
+// stream (open_memstream, fmemopen) included. The memory the file needs is taken before it is
 // opened: std::bad_alloc leaves no file created or emptied. Returns the
 // message for the error report on failure; a file already begun is closed
 // with what was written so far, an exact beginning of its text.

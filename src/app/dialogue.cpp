@@ -1,5 +1,4 @@
 // The banner, the questions and the reading of their answers.
-#include <algorithm>
 #include <cstdint>
 #include <string_view>
 
@@ -68,11 +67,12 @@ failure ask_decimal(line_reader& answers, std::ostream& console, const question&
 }
 
 failure ask_count(line_reader& answers, std::ostream& console, const question& asked,
-                  std::string& answer, std::int32_t& stored) {
+                  std::string& answer, numeric::int16_result& count, std::int32_t& stored) {
     if (failure refusal = ask(answers, console, asked, answer)) {
         return refusal;
     }
-    stored = numeric::parse_int16(answer);
+    count = numeric::parse_int16(answer);
+    stored = count.value;
     return std::nullopt;
 }
 
@@ -101,40 +101,25 @@ std::string quoted_answer(std::string_view answer) {
     return "'" + shown + "'";
 }
 
-// Why the count read from `answer` (`read`, from numeric::parse_int16)
-// differs from the number typed: it stops at the first character that is not
-// a digit, and it wraps around past the 16-bit range. Empty when the answer
-// is exactly the number read (blanks, a + and leading zeros aside).
+// Why the count the job holds (`read`) differs from the number typed in
+// `answer`, as parse_int16 reported in `count`: it stops at the first
+// character that is not a digit, and it wraps around past the 16-bit range.
+// Empty when the answer is exactly the number read (blanks, a + and leading
+// zeros aside).
 //   "1e2" -> 1: "The answer '1e2' is read as 1 piece: the count stops at ..."
 //   "99999" -> -31073: "... the count is a 16-bit number, so 32768 and more wrap around. "
-std::string count_misreading(std::string_view answer, std::int32_t read) {
-    std::size_t at = 0;
-    while (at < answer.size() && is_blank(answer[at])) {
-        ++at;
-    }
-    const bool negative = at < answer.size() && answer[at] == '-';
-    if (at < answer.size() && (answer[at] == '-' || answer[at] == '+')) {
-        ++at;
-    }
-    std::int64_t typed = 0;  // the digits' value, held at 100000 once beyond the range
-    for (; at < answer.size() && answer[at] >= '0' && answer[at] <= '9'; ++at) {
-        typed = std::min<std::int64_t>(typed * 10 + (answer[at] - '0'), 100000);
-    }
-    std::size_t end = answer.size();
-    while (end > at && is_blank(answer[end - 1])) {
-        --end;
-    }
-    const bool stops_early = end > at;
-    const bool wraps = negative ? typed > 32768 : typed > 32767;
-    if (!stops_early && !wraps) {
+std::string count_misreading(std::string_view answer, const numeric::int16_result& count,
+                             std::int32_t read) {
+    if (!count.stopped_early && !count.wrapped) {
         return "";
     }
     const std::string range = std::string("is a 16-bit number, so ") +
-                              (negative ? "-32769 and less" : "32768 and more") + " wrap around";
+                              (count.negative ? "-32769 and less" : "32768 and more") +
+                              " wrap around";
     std::string why = "the count ";
-    if (stops_early) {
+    if (count.stopped_early) {
         why += "stops at the first character that is not a digit";
-        why += wraps ? ", and it " + range : "";
+        why += count.wrapped ? ", and it " + range : "";
     } else {
         why += range;
     }
@@ -171,11 +156,13 @@ failure refusal_for(twist::job_fault fault, const std::string& misreading) {
 
 // The length and the count alone decide whether the pieces can be set apart,
 // so those refusals come before the twist question.
-failure refusal_for_spacing(const twist::twist_job& answered, std::string_view count_answer) {
+failure refusal_for_spacing(const twist::twist_job& answered, std::string_view count_answer,
+                            const numeric::int16_result& count) {
     twist::twist_job job = answered;
     twist::apply_defaults(job);
     twist::derive_steps(job);
-    return refusal_for(twist::find_spacing_fault(job), count_misreading(count_answer, job.pieces));
+    return refusal_for(twist::find_spacing_fault(job),
+                       count_misreading(count_answer, count, job.pieces));
 }
 
 }  // namespace
@@ -238,11 +225,12 @@ failure ask_parameters(line_reader& answers, std::ostream& console, twist::twist
         refusal = ask_decimal(answers, console, length_question, "a smaller length", job.length);
     }
     std::string count_answer;
+    numeric::int16_result count;
     if (!refusal) {
-        refusal = ask_count(answers, console, pieces_question, count_answer, job.pieces);
+        refusal = ask_count(answers, console, pieces_question, count_answer, count, job.pieces);
     }
     if (!refusal) {
-        refusal = refusal_for_spacing(job, count_answer);
+        refusal = refusal_for_spacing(job, count_answer, count);
     }
     if (!refusal) {
         refusal = ask_decimal(answers, console, twists_question, "fewer twists", job.twists);
@@ -252,7 +240,8 @@ failure ask_parameters(line_reader& answers, std::ostream& console, twist::twist
     }
     twist::apply_defaults(job);
     twist::derive_steps(job);
-    return refusal_for(twist::find_job_fault(job), count_misreading(count_answer, job.pieces));
+    return refusal_for(twist::find_job_fault(job),
+                       count_misreading(count_answer, count, job.pieces));
 }
 
 }  // namespace app

@@ -6,7 +6,9 @@
 #include <new>
 
 #include "app/app.h"
-#include "support/support.h"
+#include "platform/platform.h"
+#include "support/console.h"
+#include "support/error_report.h"
 
 namespace {
 
@@ -15,7 +17,8 @@ constexpr const char* memory_short = "Not enough memory.";
 }  // namespace
 
 int main() {
-    support::prepare_process();
+    platform::prepare_process();
+    support::open_console();
     app::line_reader answers(std::cin);
     app::failure failure;
     try {

@@ -19,24 +19,21 @@ failure run(line_reader& answers, std::ostream& console, file_creator create) {
     console << "\n\nCreating POV data file " << job.file_name << "...\n";
     console.flush();
     // Memory first: running out of it must not cost an existing file.
-    scene::scene_file out(job.quadric_name);
-    out.stream = create(job.file_name);
-    if (out.stream == nullptr) {
+    scene::scene_writer out(job.quadric_name);
+    if (!out.open(create(job.file_name))) {
         return std::string(opening_failed);
     }
 
-    scene::write_header(out, job, job.file_name, job.union_name, job.quadric_name);
+    out.write_header(job, job.file_name, job.union_name, job.quadric_name);
     while (twist::piece_wanted(job)) {
-        const twist::rotation_angles& r = job.rotation;
-        const twist::translation_offsets& t = job.translation;
-        if (!scene::write_piece(out, job.quadric_name, r.rx, r.ry, r.rz, t.tx, t.ty, t.tz)) {
+        if (!out.write_piece(job.quadric_name, job.rotation, job.translation)) {
             return std::string(writing_failed);
         }
         twist::next_piece(job);
     }
-    scene::write_trailer(out, job.file_name, job.union_name);
+    out.write_trailer(job.file_name, job.union_name);
     // The file counts as created only once all of it was written and closed.
-    if (!scene::close_scene_file(out)) {
+    if (!out.close()) {
         return std::string(writing_failed);
     }
 

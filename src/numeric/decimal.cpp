@@ -276,7 +276,7 @@ bool scan_decimal(std::string_view text, decimal_text& out) {
 }
 
 ext80 to_extended(const decimal_text& d) {
-    const ext80 zero{0, static_cast<std::uint16_t>(d.negative ? 0x8000 : 0)};
+    const ext80 zero = detail::signed_zero(d.negative);
     if (d.digits.is_zero()) {
         return zero;
     }
@@ -340,26 +340,37 @@ decimal_result parse_decimal(std::string_view text) {
     return result;
 }
 
-std::int32_t parse_int16(std::string_view text) {
+int16_result parse_int16(std::string_view text) {
+    auto is_blank = [](char c) { return c == ' ' || c == '\t'; };
     std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
+    while (i < text.size() && is_blank(text[i])) {
         ++i;
     }
-    bool negative = false;
+    int16_result result;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
+        result.negative = text[i] == '-';
         ++i;
     }
-    // Arithmetic modulo 2^16 in unsigned integers, so any length is safe.
+    // Arithmetic modulo 2^16 in unsigned integers, so any length is safe;
+    // `typed` is the digits' value, held at 100000 once beyond the range.
     std::uint32_t value = 0;
+    std::uint32_t typed = 0;
     for (; i < text.size() && is_digit(text[i]); ++i) {
-        value = (value * 10 + static_cast<std::uint32_t>(text[i] - '0')) & 0xFFFFu;
+        const auto digit = static_cast<std::uint32_t>(text[i] - '0');
+        value = (value * 10 + digit) & 0xFFFFu;
+        typed = std::min<std::uint32_t>(typed * 10 + digit, 100000);
     }
-    if (negative) {
+    if (result.negative) {
         value = (0x10000u - value) & 0xFFFFu;
     }
-    return value >= 0x8000u ? static_cast<std::int32_t>(value) - 0x10000
-                            : static_cast<std::int32_t>(value);
+    result.value = value >= 0x8000u ? static_cast<std::int32_t>(value) - 0x10000
+                                    : static_cast<std::int32_t>(value);
+    result.wrapped = typed > (result.negative ? 32768u : 32767u);
+    while (i < text.size() && is_blank(text[i])) {
+        ++i;
+    }
+    result.stopped_early = i < text.size();
+    return result;
 }
 
 }  // namespace numeric

@@ -13,6 +13,7 @@ namespace numeric {
 using detail::ext_bias;
 using detail::ext_max_exponent;
 using detail::ext_min_exponent;
+using detail::signed_zero;
 using detail::top_bit;
 
 namespace detail {
@@ -50,34 +51,6 @@ void multiply_64(std::uint64_t a, std::uint64_t b, std::uint64_t& hi, std::uint6
     hi = p3 + (p1 >> 32) + (p2 >> 32) + (middle >> 32);
 }
 
-namespace {
-
-// Shifts hi:lo right by `count` bits; bits shifted out are jammed into the
-// lowest bit so that rounding still sees that the value was inexact.
-void shift_right_jam(std::uint64_t& hi, std::uint64_t& lo, std::int64_t count) {
-    if (count <= 0) {
-        return;
-    }
-    if (count >= 128) {
-        lo = (hi | lo) != 0 ? 1 : 0;
-        hi = 0;
-        return;
-    }
-    if (count >= 64) {
-        const bool lost = lo != 0 || (count > 64 && (hi << (128 - count)) != 0);
-        lo = count == 64 ? hi : hi >> (count - 64);
-        hi = 0;
-        lo |= lost ? 1 : 0;
-        return;
-    }
-    const bool lost = (lo << (64 - count)) != 0;
-    lo = (lo >> count) | (hi << (64 - count));
-    hi >>= count;
-    lo |= lost ? 1 : 0;
-}
-
-}  // namespace
-
 ext80 round_pack(bool negative, std::int64_t exponent, std::uint64_t hi, std::uint64_t lo) {
     const std::uint16_t sign = negative ? 0x8000 : 0;
     bool subnormal = false;
@@ -87,13 +60,8 @@ ext80 round_pack(bool negative, std::int64_t exponent, std::uint64_t hi, std::ui
         exponent = ext_min_exponent;
         subnormal = true;
     }
-    const bool round_up = lo > top_bit || (lo == top_bit && (hi & 1) != 0);
-    if (round_up) {
-        ++hi;
-        if (hi == 0) {  // carry out of the significand: 1.111...1 became 10.000...0
-            hi = top_bit;
-            ++exponent;
-        }
+    if (round_to_64_bits(hi, lo)) {
+        ++exponent;  // 1.111...1 rounded up to 10.000...0
     }
     if (exponent > ext_max_exponent) {
         return infinity(negative);
@@ -147,10 +115,6 @@ unpacked unpack(ext80 x) {
     return u;
 }
 
-ext80 signed_zero(bool negative) {
-    return ext80{0, static_cast<std::uint16_t>(negative ? 0x8000 : 0)};
-}
-
 // The default quiet NaN of the x87 ("real indefinite").
 ext80 default_nan() {
     return ext80{0xC000000000000000ull, 0xFFFF};
@@ -174,22 +138,7 @@ ext80 add_finite(const unpacked& a, const unpacked& b, bool subtract_magnitudes,
     std::uint64_t b_lo = 0;
     // Alignment; a's 64 low bits are zero, so a jammed bit of b keeps the
     // difference's low bits nonzero and the single rounding exact.
-    const std::int64_t distance = a.exponent - b.exponent;
-    if (distance > 0) {
-        std::uint64_t& hi = b_hi;
-        std::uint64_t& lo = b_lo;
-        if (distance >= 128) {
-            hi = 0;
-            lo = 1;
-        } else if (distance >= 64) {
-            const bool lost = distance > 64 && (hi << (128 - distance)) != 0;
-            lo = (distance == 64 ? hi : hi >> (distance - 64)) | (lost ? 1 : 0);
-            hi = 0;
-        } else {
-            lo = hi << (64 - distance);
-            hi >>= distance;
-        }
-    }
+    detail::shift_right_jam(b_hi, b_lo, a.exponent - b.exponent);
     std::int64_t exponent = a.exponent;
     std::uint64_t hi;
     std::uint64_t lo;
@@ -200,10 +149,7 @@ ext80 add_finite(const unpacked& a, const unpacked& b, bool subtract_magnitudes,
         hi = partial + carry_lo;
         const bool carry = partial < a_hi || hi < partial;
         if (carry) {
-            // The sum reached 2^64 in hi: shift one place right, keeping the lost bit.
-            const std::uint64_t lost = lo & 1;
-            lo = (lo >> 1) | (hi << 63) | lost;
-            hi = (hi >> 1) | top_bit;
+            detail::shift_in_carry(hi, lo);  // the sum reached 2^64 in hi
             ++exponent;
         }
     } else {
@@ -406,13 +352,7 @@ double to_double(ext80 value) {
             if (shift > 64) {
                 break;  // below half of the smallest subnormal: zero
             }
-            std::uint64_t kept = shift == 64 ? 0 : u.significand >> shift;
-            const std::uint64_t rest =
-                shift == 64 ? u.significand : u.significand & ((std::uint64_t{1} << shift) - 1);
-            const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-            if (rest > half || (rest == half && (kept & 1) != 0)) {
-                ++kept;
-            }
+            std::uint64_t kept = detail::round_shift_right(u.significand, static_cast<int>(shift));
             if (exponent >= -1022) {
                 if (kept == (std::uint64_t{1} << 53)) {
                     kept >>= 1;
@@ -449,8 +389,9 @@ namespace {
 //   lost, so hi:lo holds the exact sum; a carry out of hi moves everything
 //   one place right, jamming the bit that falls out into lo's lowest bit.
 //   round_pack then rounds to nearest even on lo (no subnormal case: the sum
-//   is at least the larger operand, far above 2^-16382). The two steps below
-//   are those of add_finite and round_pack, restricted to this case.
+//   is at least the larger operand, far above 2^-16382). The steps below
+//   are add_finite's and round_pack's, restricted to this case, with the
+//   same helpers for the carry and the rounding.
 // - to_double keeps the top 53 of the 64 bits and rounds on the 11 below,
 //   to nearest even; a carry to 2^53 moves the exponent up. The exponent
 //   stays within 1..2046 because both operands are below 2^1022, so the sum
@@ -480,27 +421,16 @@ bool add_like_signed_doubles(std::uint64_t a_bits, std::uint64_t b_bits, double&
     int exponent = a_exponent;
     hi += b_hi;
     if (hi < b_hi) {
-        lo = (lo >> 1) | (hi << 63) | (lo & 1);
-        hi = (hi >> 1) | top_bit;
+        detail::shift_in_carry(hi, lo);
         ++exponent;
     }
-    // The rounding at 64 bits.
-    if (lo > top_bit || (lo == top_bit && (hi & 1) != 0)) {
-        ++hi;
-        if (hi == 0) {
-            hi = top_bit;
-            ++exponent;
-        }
+    if (detail::round_to_64_bits(hi, lo)) {
+        ++exponent;
     }
-    // The rounding at 53 bits.
-    std::uint64_t kept = hi >> 11;
-    const std::uint64_t rest = hi & 0x7FF;
-    if (rest > 0x400 || (rest == 0x400 && (kept & 1) != 0)) {
-        ++kept;
-        if (kept == (hidden_bit << 1)) {
-            kept >>= 1;
-            ++exponent;
-        }
+    std::uint64_t kept = detail::round_shift_right(hi, 11);  // 53 bits
+    if (kept == (hidden_bit << 1)) {
+        kept >>= 1;
+        ++exponent;
     }
     const std::uint64_t bits =
         (a_bits & top_bit) | (static_cast<std::uint64_t>(exponent) << 52) | (kept & fraction_mask);

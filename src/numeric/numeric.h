@@ -87,11 +87,22 @@ struct decimal_result {
 //   "1e-400" -> 0.0   "1e400" -> out_of_range
 decimal_result parse_decimal(std::string_view text);
 
+struct int16_result {
+    std::int32_t value = 0;      // the number read, reduced into -32768..32767
+    bool negative = false;       // a minus sign stands before the digits
+    bool stopped_early = false;  // text other than blanks and tabs follows the number
+    bool wrapped = false;        // the number typed lies outside -32768..32767
+};
+
 // The 16-bit integer conversion of the pieces answer: skips blanks and tabs,
 // an optional sign, then decimal digits of any length up to the first other
 // character. The signed value is reduced modulo 2^16 into -32768..32767.
-//   "5.5" -> 5   "-5" -> -5   "65536" -> 0   "32768" -> -32768   "x" -> 0
-std::int32_t parse_int16(std::string_view text);
+// Like std::from_chars it tells where it stopped, and whether the reduction
+// changed the number typed, so a message can say why the count differs from
+// the answer.
+//   "5.5" -> 5, stopped early   "-5" -> -5   " 7 " -> 7   "x" -> 0, stopped early
+//   "65536" -> 0, wrapped   "32768" -> -32768, wrapped   "-32768" -> -32768
+int16_result parse_int16(std::string_view text);
 
 // Longest text render_fixed writes for decimals <= max_decimals: a sign, the
 // 309 integer digits of the largest double, the point and the decimals.

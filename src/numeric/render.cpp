@@ -1,10 +1,16 @@
 // Fixed-point rendering of the scene file's numbers: 16 significant digits
 // rounded to nearest, then cut after the requested decimals and rounded half
-// up on the first digit cut off. The general path takes the 16 digits from
-// std::to_chars, which is correctly rounded (exact halves to even) and
-// independent of the locale. The fast path computes the same 16 digits
-// exactly in integers for the magnitudes a scene file mostly holds, and
-// does the whole job with a few multiplications and divisions.
+// up on the first digit cut off. Three paths, tried in this order:
+// - the direct cut (render_with_direct_cut): for two or three decimals, the
+//   printed value straight from the binary value, when its fraction lies far
+//   enough from a half; nearly every number of a scene file;
+// - the 16 digits in integers (render_from_sixteen_digits): exact for
+//   normal values from 10^-12 up to where the 16th digit reaches the last
+//   decimal, and zeros;
+// - std::to_chars (render_fixed_with_to_chars), correctly rounded (exact
+//   halves to even) and independent of the locale, for every finite value.
+// The first two together are render_fixed_in_integers and write their
+// digits with write_units.
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -155,44 +161,59 @@ bool sixteen_digits(std::uint64_t m, int e, int decimals, std::uint64_t& digits,
     return floor_part >= smallest_digits16;  // always, unless the estimate were off
 }
 
-// Writes units / 10^decimals with exactly `decimals` decimals, from the end:
-// the decimals, the point, then the integer digits (at least one), two
-// digits at a time. Returns the end of the text.
-char* write_units(std::uint64_t units, int decimals, char* p) {
+// Writes `value` < 10^count as `count` decimal digits ending at `end`,
+// two at a time from the end.
+//   (234, 3) -> "234"   (7, 3) -> "007"
+[[gnu::always_inline]] inline void write_digits(char* end, std::uint64_t value, int count) {
+    for (; count >= 2; count -= 2) {
+        end -= 2;
+        std::memcpy(end, digit_pairs + 2 * (value % 100), 2);
+        value /= 100;
+    }
+    if (count == 1) {
+        end[-1] = static_cast<char>('0' + value);
+    }
+}
+
+// Writes units / 10^decimals with exactly `decimals` decimals and at least
+// one integer digit; returns the end of the text. Inlined where the
+// decimals are known, so that they become divisions by constants.
+//   (7347, 3) -> "7.347"   (5, 2) -> "0.05"   (12, 0) -> "12"
+[[gnu::always_inline]] inline char* write_units(std::uint64_t units, int decimals, char* p) {
     const std::uint64_t whole = units / pow10[decimals];
-    std::uint64_t fraction = units - whole * pow10[decimals];
-    int whole_digits = 1;
-    while (whole_digits < 17 && whole >= pow10[whole_digits]) {
-        ++whole_digits;
+    const std::uint64_t fraction = units - whole * pow10[decimals];
+    // Up to three integer digits, the usual case of a scene file, with the
+    // count known to the compiler.
+    char* point;
+    if (whole < 10) {
+        point = p + 1;
+        write_digits(point, whole, 1);
+    } else if (whole < 100) {
+        point = p + 2;
+        write_digits(point, whole, 2);
+    } else if (whole < 1000) {
+        point = p + 3;
+        write_digits(point, whole, 3);
+    } else {
+        int whole_digits = 4;
+        while (whole_digits < 17 && whole >= pow10[whole_digits]) {
+            ++whole_digits;
+        }
+        point = p + whole_digits;
+        write_digits(point, whole, whole_digits);
     }
-    char* const end = p + whole_digits + (decimals > 0 ? decimals + 1 : 0);
-    char* q = end;
-    int left = decimals;
-    for (; left >= 2; left -= 2) {
-        q -= 2;
-        std::memcpy(q, digit_pairs + 2 * (fraction % 100), 2);
-        fraction /= 100;
+    if (decimals == 0) {
+        return point;
     }
-    if (left == 1) {
-        *--q = static_cast<char>('0' + fraction);
-    }
-    if (decimals > 0) {
-        *--q = '.';
-    }
-    std::uint64_t rest = whole;
-    for (left = whole_digits; left >= 2; left -= 2) {
-        q -= 2;
-        std::memcpy(q, digit_pairs + 2 * (rest % 100), 2);
-        rest /= 100;
-    }
-    if (left == 1) {
-        *--q = static_cast<char>('0' + rest);
-    }
+    *point = '.';
+    char* const end = point + 1 + decimals;
+    write_digits(end, fraction, decimals);
     return end;
 }
 
-// The printed value in units of 10^-decimals straight from the binary value,
-// for decimals <= 3 and |value| = m * 2^e with -63 <= e <= -1. Let
+// The direct cut: the printed value in units of 10^-decimals straight from
+// the binary value, for decimals <= 3 and |value| = m * 2^e with
+// -63 <= e <= -1. Let
 // v = |value| * 10^decimals = M * 2^e, M = m * 10^decimals < 2^53 * 2^10,
 // and D the 16-digit rounding of |value| times 10^decimals. The rule prints
 // floor(D + 1/2): the cut with half up, or D itself when the 16th digit lies
@@ -208,12 +229,10 @@ char* write_units(std::uint64_t units, int decimals, char* p) {
 constexpr std::uint64_t half_margin[] = {
     (std::uint64_t{1} << 53) / pow10[15] + 1, (std::uint64_t{1} << 53) / pow10[14] + 1,
     (std::uint64_t{1} << 53) / pow10[13] + 1, (std::uint64_t{1} << 53) / pow10[12] + 1};
-constexpr int direct_decimals = 3;
 
 template <int decimals>
-bool direct_units_with(std::uint64_t m, int e, std::uint64_t& units) {
-    static_assert(decimals >= 0 && decimals <= direct_decimals,
-                  "the margin covers 0 to 3 decimals");
+bool units_by_direct_cut(std::uint64_t m, int e, std::uint64_t& units) {
+    static_assert(decimals >= 0 && decimals <= 3, "the margin covers 0 to 3 decimals");
     if (e > -1 || e < -63) {
         return false;
     }
@@ -229,77 +248,13 @@ bool direct_units_with(std::uint64_t m, int e, std::uint64_t& units) {
     return true;
 }
 
-// write_units for the usual case of a scene file, at most three integer
-// digits and two or three decimals, with divisions by constants only; any
-// other case goes to write_units.
-template <int decimals>
-inline char* write_short_units_with(std::uint64_t units, char* p) {
-    static_assert(decimals == 2 || decimals == 3, "two or three decimals");
-    std::uint64_t whole = units / pow10[decimals];
-    std::uint64_t fraction = units - whole * pow10[decimals];
-    if (whole >= 1000) {
-        return write_units(units, decimals, p);
-    }
-    if (whole >= 100) {
-        *p++ = static_cast<char>('0' + whole / 100);
-        whole %= 100;
-        std::memcpy(p, digit_pairs + 2 * whole, 2);
-        p += 2;
-    } else if (whole >= 10) {
-        std::memcpy(p, digit_pairs + 2 * whole, 2);
-        p += 2;
-    } else {
-        *p++ = static_cast<char>('0' + whole);
-    }
-    *p++ = '.';
-    if (decimals == 3) {
-        *p++ = static_cast<char>('0' + fraction / 100);
-        fraction %= 100;
-    }
-    std::memcpy(p, digit_pairs + 2 * fraction, 2);
-    return p + 2;
-}
-
-char* write_short_units(std::uint64_t units, int decimals, char* p) {
-    switch (decimals) {
-        case 3:
-            return write_short_units_with<3>(units, p);
-        case 2:
-            return write_short_units_with<2>(units, p);
-        default:
-            return write_units(units, decimals, p);
-    }
-}
-
-// render_fixed_fast with the decimals known to the compiler, so that the
-// direct cut and the writing of the digits form one straight path: the
-// three decimals of every number of a piece block, and the two of the
-// piece shape's scale.
-template <int decimals>
-inline std::size_t render_fixed_fast_with(std::uint64_t bits, char* out) {
-    // |value| = m * 2^e with a 53-bit m for normal values; zeros and
-    // subnormals have e = -1075, which the direct cut does not take.
-    const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-    const int e = static_cast<int>((bits >> 52) & 0x7FF) - 1075;
-    std::uint64_t units;  // the printed value in units of 10^-decimals
-    if (!direct_units_with<decimals>(m, e, units)) {
-        return detail::render_fixed_other(bits, decimals, out);
-    }
-    char* p = out;
-    if ((bits >> 63) != 0) {
-        *p++ = '-';  // also when every printed digit is 0
-    }
-    return static_cast<std::size_t>(write_short_units_with<decimals>(units, p) - out);
-}
-
-}  // namespace
-
-namespace detail {
-
-// Kept out of line (not in the anonymous namespace, where the compiler
-// would fold it into its single caller) so that the direct cut's common
-// case needs few registers: 10 % less time per number.
-std::size_t render_fixed_other(std::uint64_t bits, int decimals, char* out) {
+// The integer path for values the direct cut does not take: zeros, and the
+// 16 digits computed exactly in integers, then cut. `bits` are the value's
+// IEEE bits. Returns 0 for subnormals and for magnitudes outside what the
+// integer arithmetic takes. Kept out of line so that the direct cut, which
+// nearly every number of a scene file takes, needs few registers.
+[[gnu::noinline]] std::size_t render_from_sixteen_digits(std::uint64_t bits, int decimals,
+                                                         char* out) {
     if ((bits << 1) == 0) {
         // Zero of either sign prints unsigned: "0.000" for three decimals.
         constexpr char zero_text[] = "0.00000000000000000";
@@ -334,22 +289,47 @@ std::size_t render_fixed_other(std::uint64_t bits, int decimals, char* out) {
     if ((bits >> 63) != 0) {
         *p++ = '-';  // also when every printed digit is 0
     }
-    return static_cast<std::size_t>(write_short_units(units, decimals, p) - out);
+    return static_cast<std::size_t>(write_units(units, decimals, p) - out);
 }
 
-std::size_t render_fixed_fast(double value, int decimals, char* out) {
+// The integer rendering with the decimals known to the compiler, so that the
+// direct cut and the writing of the digits form one straight path: the
+// three decimals of every number of a piece block, and the two of the piece
+// shape's scale.
+template <int decimals>
+inline std::size_t render_with_direct_cut(std::uint64_t bits, char* out) {
+    // |value| = m * 2^e with a 53-bit m for normal values; zeros and
+    // subnormals have e = -1075, which the direct cut does not take.
+    const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int e = static_cast<int>((bits >> 52) & 0x7FF) - 1075;
+    std::uint64_t units;  // the printed value in units of 10^-decimals
+    if (!units_by_direct_cut<decimals>(m, e, units)) {
+        return render_from_sixteen_digits(bits, decimals, out);
+    }
+    char* p = out;
+    if ((bits >> 63) != 0) {
+        *p++ = '-';  // also when every printed digit is 0
+    }
+    return static_cast<std::size_t>(write_units(units, decimals, p) - out);
+}
+
+}  // namespace
+
+namespace detail {
+
+std::size_t render_fixed_in_integers(double value, int decimals, char* out) {
     std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     // The direct cut serves the decimals of a scene file; any other number
     // of decimals takes the 16 digits.
     if (decimals == 3) {
-        return render_fixed_fast_with<3>(bits, out);
+        return render_with_direct_cut<3>(bits, out);
     }
-    return decimals == 2 ? render_fixed_fast_with<2>(bits, out)
-                         : render_fixed_other(bits, decimals, out);
+    return decimals == 2 ? render_with_direct_cut<2>(bits, out)
+                         : render_from_sixteen_digits(bits, decimals, out);
 }
 
-std::size_t render_fixed_general(double value, int decimals, char* out) {
+std::size_t render_fixed_with_to_chars(double value, int decimals, char* out) {
     const digits16 digits = to_digits(std::fabs(value));
     const int exponent = value == 0.0 ? 0 : digits.exponent;
 
@@ -404,8 +384,8 @@ std::size_t render_fixed_general(double value, int decimals, char* out) {
 std::size_t render_fixed(double value, int decimals, char* out) {
     assert(std::isfinite(value));
     assert(decimals >= 0 && decimals <= max_decimals);
-    const std::size_t length = detail::render_fixed_fast(value, decimals, out);
-    return length != 0 ? length : detail::render_fixed_general(value, decimals, out);
+    const std::size_t length = detail::render_fixed_in_integers(value, decimals, out);
+    return length != 0 ? length : detail::render_fixed_with_to_chars(value, decimals, out);
 }
 
 std::string render_fixed(double value, int decimals) {

@@ -1,18 +1,14 @@
 #include "scene/scene.h"
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <string_view>
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include <initializer_list>
 
 #include "numeric/numeric.h"
+#include "platform/platform.h"
 
 namespace scene {
 namespace {
@@ -24,34 +20,48 @@ using numeric::to_double;
 // Large enough that the file goes out in few system calls.
 constexpr std::size_t hand_over_size = 1 << 16;
 
-// The fixed text of a piece block around the quadric name and the six numbers.
+// The constant text of a piece block, around the quadric name and the six
+// numbers: opening, name, rotate, 3 numbers, translate, 3 numbers, closing,
+// with a separator between the numbers of a vector.
 constexpr std::string_view block_opening = "   quadric { ";
 constexpr std::string_view block_rotate = "\r\n   rotate <";
 constexpr std::string_view block_translate = "> translate <";
 constexpr std::string_view block_closing = ">\r\n   }\r\n";
-constexpr std::size_t block_fixed_length =
-    block_opening.size() + block_rotate.size() + block_translate.size() + block_closing.size() + 4;
+constexpr std::string_view separator = " ";
+constexpr std::size_t block_constant_length = block_opening.size() + block_rotate.size() +
+                                              block_translate.size() + block_closing.size() +
+                                              4 * separator.size();
+// A zero of either sign as numeric::render_fixed writes it with three decimals.
+constexpr std::string_view zero = "0.000";
 
-// The descriptor of a stream over a file; -1 for a stream in memory.
-int descriptor_of(std::FILE* stream) {
-#ifdef _WIN32
-    return _fileno(stream);
-#else
-    return fileno(stream);
-#endif
-}
+// The text of `parts` one after the other, made by the compiler.
+template <const std::string_view&... parts>
+struct joined {
+    static constexpr std::size_t size = (parts.size() + ...);
+    static constexpr std::array<char, size> bytes = [] {
+        std::array<char, size> out{};
+        std::size_t at = 0;
+        for (const std::string_view part : {parts...}) {
+            for (const char c : part) {
+                out[at++] = c;
+            }
+        }
+        return out;
+    }();
+    static constexpr std::string_view text{bytes.data(), size};
+};
+
+// The runs of constant text around Y's angle and position in a block whose
+// other four components are zero, as every block of a twist is.
+using turned_opening = joined<block_rotate, zero, separator>;
+using turned_middle = joined<separator, zero, block_translate, zero, separator>;
+using turned_closing = joined<separator, zero, block_closing>;
 
 // Writes all of `bytes` to a descriptor, going on after a write cut short or
 // interrupted by a signal; false at the first failure.
 bool write_all(int descriptor, const char* bytes, std::size_t length) {
     while (length > 0) {
-#ifdef _WIN32
-        const unsigned int chunk =
-            length < (1u << 30) ? static_cast<unsigned int>(length) : 1u << 30;
-        const int written = _write(descriptor, bytes, chunk);
-#else
-        const ssize_t written = write(descriptor, bytes, length);
-#endif
+        const std::ptrdiff_t written = platform::write_some(descriptor, bytes, length);
         if (written < 0 && errno == EINTR) {
             continue;
         }
@@ -64,51 +74,6 @@ bool write_all(int descriptor, const char* bytes, std::size_t length) {
     return true;
 }
 
-// Once a write failed nothing more is written, so the file keeps an exact
-// beginning of its text. A file is written through its descriptor: the C
-// library's stream goes on with the rest of a call after a failed write
-// (glibc writes it byte by byte), which could leave a gap followed by later
-// bytes. A stream in memory has no descriptor and takes fwrite.
-void write_to_stream(scene_file& out, const char* bytes, std::size_t length) {
-    if (out.failed || length == 0) {
-        return;
-    }
-    const int descriptor = descriptor_of(out.stream);
-    const bool written = descriptor >= 0 ? write_all(descriptor, bytes, length)
-                                         : std::fwrite(bytes, 1, length, out.stream) == length;
-    if (!written) {
-        out.failed = true;
-    }
-}
-
-void hand_over(scene_file& out) {
-    write_to_stream(out, out.pending.data(), out.pending_length);
-    out.pending_length = 0;
-}
-
-void put(scene_file& out, std::string_view text) {
-    if (out.pending_length + text.size() > out.pending.size()) {
-        hand_over(out);
-    }
-    if (text.size() > out.pending.size()) {
-        write_to_stream(out, text.data(), text.size());
-        return;
-    }
-    std::memcpy(out.pending.data() + out.pending_length, text.data(), text.size());
-    out.pending_length += text.size();
-}
-
-void put_number(scene_file& out, double value, int decimals) {
-    char digits[numeric::max_rendered_length];
-    put(out, std::string_view(digits, numeric::render_fixed(value, decimals, digits)));
-}
-
-void put_integer(scene_file& out, std::int32_t value) {
-    char digits[16];
-    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
-    put(out, std::string_view(digits, end.ptr - digits));
-}
-
 char* append(char* to, std::string_view text) {
     std::memcpy(to, text.data(), text.size());
     return to + text.size();
@@ -117,24 +82,6 @@ char* append(char* to, std::string_view text) {
 char* append_number(char* to, double value) {
     return to + numeric::render_fixed(value, 3, to);
 }
-
-// Rows 5 and 6: one line, the piece shape scaled along X by a quarter of the length.
-void write_quadric_declaration(scene_file& out, const twist::twist_job& job,
-                               const std::string& quadric_name) {
-    const double scale = to_double(divide(from_double(job.length), from_double(4.0)));
-    put(out, "#declare ");
-    put(out, quadric_name);
-    put(out, " = quadric { Sphere scale < ");
-    put_number(out, scale, 2);
-    put(out, " 1.0 1.0 > }\r\n");
-}
-
-// The text around Y's angle and position in a block whose other four
-// components are zero, as every block of a twist is: each run of constant
-// text goes in at once.
-constexpr std::string_view turned_opening = "\r\n   rotate <0.000 ";
-constexpr std::string_view turned_middle = " 0.000> translate <0.000 ";
-constexpr std::string_view turned_closing = " 0.000>\r\n   }\r\n";
 
 // Whether four numbers are all zero of either sign, from their bits: one
 // test instead of four floating-point comparisons.
@@ -147,133 +94,194 @@ bool all_zero(double a, double b, double c, double d) {
 
 // Formats one piece block at `block`, which has room for
 // block_size_for(quadric_name) bytes; returns the end of the block.
-char* format_block(char* block, const std::string& quadric_name, double rx, double ry, double rz,
-                   double tx, double ty, double tz) {
+char* format_block(char* block, const std::string& quadric_name, const twist::rotation_angles& r,
+                   const twist::translation_offsets& t) {
     char* end = append(block, block_opening);
     end = append(end, quadric_name);
-    if (all_zero(rx, rz, tx, tz)) {
-        end = append(end, turned_opening);
-        end += numeric::render_fixed(ry, 3, end);
-        end = append(end, turned_middle);
-        end += numeric::render_fixed(ty, 3, end);
-        return append(end, turned_closing);
+    if (all_zero(r.rx, r.rz, t.tx, t.tz)) {
+        end = append(end, turned_opening::text);
+        end = append_number(end, r.ry);
+        end = append(end, turned_middle::text);
+        end = append_number(end, t.ty);
+        return append(end, turned_closing::text);
     }
     end = append(end, block_rotate);
-    end = append_number(end, rx);
-    *end++ = ' ';
-    end = append_number(end, ry);
-    *end++ = ' ';
-    end = append_number(end, rz);
+    end = append_number(end, r.rx);
+    end = append(end, separator);
+    end = append_number(end, r.ry);
+    end = append(end, separator);
+    end = append_number(end, r.rz);
     end = append(end, block_translate);
-    end = append_number(end, tx);
-    *end++ = ' ';
-    end = append_number(end, ty);
-    *end++ = ' ';
-    end = append_number(end, tz);
+    end = append_number(end, t.tx);
+    end = append(end, separator);
+    end = append_number(end, t.ty);
+    end = append(end, separator);
+    end = append_number(end, t.tz);
     return append(end, block_closing);
 }
 
 // Room for one block with the name and the longest numbers.
 std::size_t block_size_for(const std::string& quadric_name) {
-    return block_fixed_length + quadric_name.size() + 6 * numeric::max_rendered_length;
+    return block_constant_length + quadric_name.size() + 6 * numeric::max_rendered_length;
 }
 
 }  // namespace
-
-scene_file::scene_file(std::FILE* opened) : stream(opened) {
-    if (stream != nullptr) {
-        pending.resize(hand_over_size);
-    }
-}
-
-scene_file::scene_file(const std::string& quadric_name) : stream(nullptr), pending(hand_over_size) {
-    const std::size_t longest = block_size_for(quadric_name);
-    if (longest > pending.size()) {
-        piece_block.resize(longest);
-    }
-}
-
-scene_file::~scene_file() {
-    if (stream != nullptr) {
-        hand_over(*this);
-        std::fclose(stream);
-    }
-}
 
 std::FILE* create_file(const std::string& file_name) {
     return std::fopen(file_name.c_str(), "wb");
 }
 
-void write_header(scene_file& out, const twist::twist_job& job, const std::string& file_name,
-                  const std::string& union_name, const std::string& quadric_name) {
-    put(out, "/* File : ");
-    put(out, file_name);
-    put(out, "  Union Name : ");
-    put(out, union_name);
-    put(out, " */\r\n");
-    put(out, "/* This data file created by KORVELAN for the POVRAY ray tracer. */\r\n");
-    put(out, "/* NOTE: Change quadric '");
-    put(out, quadric_name);
-    put(out, "' to change the look of '");
-    put(out, union_name);
-    put(out, "' */\r\n");
-    put(out, "/* See VRILLET docs for more details.*/\r\n\r\n");
-    write_quadric_declaration(out, job, quadric_name);
-    put(out, "\r\n/* Vrillet ");
-    put(out, union_name);
-    put(out, " Length=");
-    put_number(out, job.length, 3);
-    put(out, " Number pieces=");
-    put_integer(out, job.pieces);
-    put(out, " Number twists=");
-    put_number(out, job.twists, 3);
-    put(out, " */\r\n");
-    put(out, "#declare ");
-    put(out, union_name);
-    put(out, " = object { \r\n union {\r\n");
+// Until open() hands it a file, every write counts as failed.
+scene_writer::scene_writer(const std::string& quadric_name)
+    : pending_(hand_over_size), failed_(true) {
+    const std::size_t longest = block_size_for(quadric_name);
+    if (longest > pending_.size()) {
+        piece_block_.resize(longest);
+    }
 }
 
-bool write_piece(scene_file& out, const std::string& quadric_name, double rx, double ry, double rz,
-                 double tx, double ty, double tz) {
+scene_writer::~scene_writer() {
+    if (stream_ != nullptr) {
+        hand_over();
+        std::fclose(stream_);
+    }
+}
+
+bool scene_writer::open(std::FILE* stream) {
+    if (stream == nullptr || stream_ != nullptr) {
+        return false;
+    }
+    stream_ = stream;
+    pending_length_ = 0;
+    failed_ = false;
+    return true;
+}
+
+// Once a write failed nothing more is written, so the file keeps an exact
+// beginning of its text. A file is written through its descriptor: the C
+// library's stream goes on with the rest of a call after a failed write
+// (glibc writes it byte by byte), which could leave a gap followed by later
+// bytes. A stream in memory has no descriptor and takes fwrite.
+void scene_writer::write_to_file(const char* bytes, std::size_t length) {
+    if (failed_ || length == 0) {
+        return;
+    }
+    const int descriptor = platform::descriptor_of(stream_);
+    const bool written = descriptor >= 0 ? write_all(descriptor, bytes, length)
+                                         : std::fwrite(bytes, 1, length, stream_) == length;
+    if (!written) {
+        failed_ = true;
+    }
+}
+
+void scene_writer::hand_over() {
+    write_to_file(pending_.data(), pending_length_);
+    pending_length_ = 0;
+}
+
+void scene_writer::put(std::string_view text) {
+    if (pending_length_ + text.size() > pending_.size()) {
+        hand_over();
+    }
+    if (text.size() > pending_.size()) {
+        write_to_file(text.data(), text.size());
+        return;
+    }
+    std::memcpy(pending_.data() + pending_length_, text.data(), text.size());
+    pending_length_ += text.size();
+}
+
+void scene_writer::put_number(double value, int decimals) {
+    char digits[numeric::max_rendered_length];
+    put(std::string_view(digits, numeric::render_fixed(value, decimals, digits)));
+}
+
+void scene_writer::put_integer(std::int32_t value) {
+    char digits[16];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    put(std::string_view(digits, static_cast<std::size_t>(end.ptr - digits)));
+}
+
+void scene_writer::write_header(const twist::twist_job& job, const std::string& file_name,
+                                const std::string& union_name, const std::string& quadric_name) {
+    put("/* File : ");
+    put(file_name);
+    put("  Union Name : ");
+    put(union_name);
+    put(" */\r\n");
+    put("/* This data file created by KORVELAN for the POVRAY ray tracer. */\r\n");
+    put("/* NOTE: Change quadric '");
+    put(quadric_name);
+    put("' to change the look of '");
+    put(union_name);
+    put("' */\r\n");
+    put("/* See VRILLET docs for more details.*/\r\n\r\n");
+    // The piece shape, scaled along X by a quarter of the length.
+    const double scale = to_double(divide(from_double(job.length), from_double(4.0)));
+    put("#declare ");
+    put(quadric_name);
+    put(" = quadric { Sphere scale < ");
+    put_number(scale, 2);
+    put(" 1.0 1.0 > }\r\n");
+    put("\r\n/* Vrillet ");
+    put(union_name);
+    put(" Length=");
+    put_number(job.length, 3);
+    put(" Number pieces=");
+    put_integer(job.pieces);
+    put(" Number twists=");
+    put_number(job.twists, 3);
+    put(" */\r\n");
+    put("#declare ");
+    put(union_name);
+    put(" = object { \r\n union {\r\n");
+}
+
+bool scene_writer::write_piece(const std::string& quadric_name,
+                               const twist::rotation_angles& rotation,
+                               const twist::translation_offsets& translation) {
     // Room for the name and the longest numbers, so no number can overrun it.
     const std::size_t longest = block_size_for(quadric_name);
-    if (longest <= out.pending.size()) {
+    if (longest <= pending_.size()) {
         // Formatted straight into the text not yet handed over, so a block
         // is never copied in memory.
-        if (out.pending_length + longest > out.pending.size()) {
-            hand_over(out);
+        if (pending_length_ + longest > pending_.size()) {
+            hand_over();
         }
-        char* const block = out.pending.data() + out.pending_length;
-        out.pending_length += static_cast<std::size_t>(
-            format_block(block, quadric_name, rx, ry, rz, tx, ty, tz) - block);
-        return !out.failed;
+        char* const block = pending_.data() + pending_length_;
+        pending_length_ += static_cast<std::size_t>(
+            format_block(block, quadric_name, rotation, translation) - block);
+        return !failed_;
     }
     // A name longer than the hand-over buffer: the block is formatted apart,
     // in a buffer grown once per run, and handed over whole.
-    if (out.piece_block.size() < longest) {
-        out.piece_block.resize(longest);
+    if (piece_block_.size() < longest) {
+        piece_block_.resize(longest);
     }
-    char* const block = out.piece_block.data();
-    char* const end = format_block(block, quadric_name, rx, ry, rz, tx, ty, tz);
-    put(out, std::string_view(block, static_cast<std::size_t>(end - block)));
-    return !out.failed;
+    char* const block = piece_block_.data();
+    char* const end = format_block(block, quadric_name, rotation, translation);
+    put(std::string_view(block, static_cast<std::size_t>(end - block)));
+    return !failed_;
 }
 
-void write_trailer(scene_file& out, const std::string& file_name, const std::string& union_name) {
-    put(out, " }\r\n texture { color red 0.9 green 0.1 blue 0.1}\r\n}\r\n");
-    put(out, "/* End_File : ");
-    put(out, file_name);
-    put(out, "  End_Union Name : ");
-    put(out, union_name);
-    put(out, " */\r\n");
+void scene_writer::write_trailer(const std::string& file_name, const std::string& union_name) {
+    put(" }\r\n texture { color red 0.9 green 0.1 blue 0.1}\r\n}\r\n");
+    put("/* End_File : ");
+    put(file_name);
+    put("  End_Union Name : ");
+    put(union_name);
+    put(" */\r\n");
 }
 
-bool close_scene_file(scene_file& out) {
-    hand_over(out);
-    const bool written =
-        !out.failed && std::fflush(out.stream) == 0 && std::ferror(out.stream) == 0;
-    const bool closed = std::fclose(out.stream) == 0;
-    out.stream = nullptr;
+bool scene_writer::close() {
+    if (stream_ == nullptr) {
+        return false;
+    }
+    hand_over();
+    const bool written = !failed_ && std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
+    const bool closed = std::fclose(stream_) == 0;
+    stream_ = nullptr;
+    failed_ = true;  // nothing more can be written
     return written && closed;
 }
 

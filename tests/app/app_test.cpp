@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "support/support.h"
+#include "support/error_report.h"
 
 namespace {
 

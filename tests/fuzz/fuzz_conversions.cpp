@@ -158,7 +158,7 @@ std::int32_t reference_int16(std::string_view text) {
 }
 
 void check_int16(std::string_view text) {
-    const std::int32_t got = numeric::parse_int16(text);
+    const std::int32_t got = numeric::parse_int16(text).value;
     const std::int32_t expected = reference_int16(text);
     if (got != expected) {
         disagree(text, "parse_int16", std::to_string(expected), std::to_string(got));

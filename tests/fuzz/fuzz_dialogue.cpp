@@ -154,7 +154,7 @@ expected_job expect(std::string_view input) {
     job.union_name = answers[1].empty() ? "Macaroni" : answers[1];
     job.quadric_name = answers[2].empty() ? "Part" : answers[2];
     job.length = length.value == 0.0 ? 20.0 : length.value;
-    job.pieces = numeric::parse_int16(answers[4]);
+    job.pieces = numeric::parse_int16(answers[4]).value;
     job.pieces = job.pieces == 0 ? 50 : job.pieces;
     return job;
 }

@@ -244,40 +244,48 @@ struct int16_case {
     const char* why;
     std::string text;
     std::int32_t expected;
+    bool stopped_early;  // other text than blanks follows the number
+    bool wrapped;        // the number typed is outside -32768..32767
 };
 
 TEST(parse_int16, reduces_the_signed_value_modulo_2_to_the_16) {
     const std::vector<int16_case> cases = {
-        {"the conversion stops at the point", "5.5", 5},
-        {"negative", "-5", -5},
-        {"plus sign", "+7", 7},
-        {"blanks and tabs are skipped", " \t12", 12},
-        {"a line feed is not skipped", "\n12", 0},
-        {"a carriage return is not skipped", "\r12", 0},
-        {"blank after the sign", "- 5", 0},
-        {"no digits", "x", 0},
-        {"empty answer", "", 0},
-        {"two signs", "+-3", 0},
-        {"leading zeros", "007", 7},
-        {"exponents are not read", "1e3", 1},
-        {"largest 16-bit value", "32767", 32767},
-        {"smallest 16-bit value", "-32768", -32768},
-        {"one above wraps to the smallest", "32768", -32768},
-        {"one below wraps to the largest", "-32769", 32767},
-        {"2^16 - 1 is -1", "65535", -1},
-        {"2^16 is 0, the default", "65536", 0},
-        {"-2^16 is 0", "-65536", 0},
-        {"2 x 2^16 + 5", "131077", 5},
-        {"2^32 + 5: no 32-bit wrap", "4294967301", 5},
-        {"2^64 + 5: no 64-bit wrap", "18446744073709551621", 5},
-        {"-(2^64 + 5)", "-18446744073709551621", -5},
-        {"26 nines", "99999999999999999999999999", -1},
-        {"30 digits", "123456789012345678901234567890", 2770},
-        {"10^100 is a multiple of 2^16", "1" + std::string(100, '0'), 0},
+        {"the conversion stops at the point", "5.5", 5, true, false},
+        {"negative", "-5", -5, false, false},
+        {"plus sign", "+7", 7, false, false},
+        {"blanks and tabs are skipped", " \t12", 12, false, false},
+        {"a line feed is not skipped", "\n12", 0, true, false},
+        {"a carriage return is not skipped", "\r12", 0, true, false},
+        {"blank after the sign", "- 5", 0, true, false},
+        {"no digits", "x", 0, true, false},
+        {"empty answer", "", 0, false, false},
+        {"two signs", "+-3", 0, true, false},
+        {"leading zeros", "007", 7, false, false},
+        {"exponents are not read", "1e3", 1, true, false},
+        {"largest 16-bit value", "32767", 32767, false, false},
+        {"smallest 16-bit value", "-32768", -32768, false, false},
+        {"one above wraps to the smallest", "32768", -32768, false, true},
+        {"one below wraps to the largest", "-32769", 32767, false, true},
+        {"2^16 - 1 is -1", "65535", -1, false, true},
+        {"2^16 is 0, the default", "65536", 0, false, true},
+        {"-2^16 is 0", "-65536", 0, false, true},
+        {"2 x 2^16 + 5", "131077", 5, false, true},
+        {"2^32 + 5: no 32-bit wrap", "4294967301", 5, false, true},
+        {"2^64 + 5: no 64-bit wrap", "18446744073709551621", 5, false, true},
+        {"-(2^64 + 5)", "-18446744073709551621", -5, false, true},
+        {"26 nines", "99999999999999999999999999", -1, false, true},
+        {"30 digits", "123456789012345678901234567890", 2770, false, true},
+        {"blanks after the number are no text", " 12 \t", 12, false, false},
+        {"-32768 written with leading zeros", "-0032768", -32768, false, false},
+        {"the text after a wrapped number", "70000 pieces", 4464, true, true},
+        {"10^100 is a multiple of 2^16", "1" + std::string(100, '0'), 0, false, true},
     };
     for (const int16_case& c : cases) {
         SCOPED_TRACE(std::string(c.why) + ": \"" + c.text + "\"");
-        EXPECT_EQ(numeric::parse_int16(c.text), c.expected);
+        const numeric::int16_result read = numeric::parse_int16(c.text);
+        EXPECT_EQ(read.value, c.expected);
+        EXPECT_EQ(read.stopped_early, c.stopped_early);
+        EXPECT_EQ(read.wrapped, c.wrapped);
     }
 }
 

@@ -1,5 +1,6 @@
-// render_fixed has a fast path in integer arithmetic and a general path
-// through std::to_chars. Wherever the fast path answers, its text must be the
+// render_fixed has a fast path in integer arithmetic (render_fixed_in_integers)
+// and a general path through std::to_chars (render_fixed_with_to_chars).
+// Wherever the fast path answers, its text must be the
 // general path's, byte for byte: these checks hold the two against each other
 // on the values where they could part (exact halves at the 16th digit, halves
 // at the last decimal, carries, powers of ten, signs, zeros) and on the
@@ -28,14 +29,14 @@ class path_comparison {
     bool check(double value, int decimals) {
         char fast[numeric::max_rendered_length + 1];
         char general[numeric::max_rendered_length + 1];
-        const std::size_t fast_length = numeric::detail::render_fixed_fast(value, decimals, fast);
+        const std::size_t fast_length = numeric::detail::render_fixed_in_integers(value, decimals, fast);
         ++values_;
         if (fast_length == 0) {
             return false;
         }
         ++answered_;
         const std::size_t general_length =
-            numeric::detail::render_fixed_general(value, decimals, general);
+            numeric::detail::render_fixed_with_to_chars(value, decimals, general);
         const std::string fast_text(fast, fast_length);
         const std::string general_text(general, general_length);
         if (fast_text != general_text && mismatches_.size() < 10) {

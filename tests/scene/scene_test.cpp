@@ -12,10 +12,32 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <new>
 #include <string>
 
 #include "numeric/numeric.h"
 #include "twist/twist.h"
+
+// Every allocation of the program counted, for the check that the writer
+// takes its memory before the file. Out of line, so the compiler does not
+// pair a new-expression with the free() inside.
+long allocations = 0;
+
+[[gnu::noinline]] void* operator new(std::size_t size) {
+    ++allocations;
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+        return memory;
+    }
+    throw std::bad_alloc();
+}
+
+[[gnu::noinline]] void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+
+[[gnu::noinline]] void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
 
 namespace {
 
@@ -43,8 +65,8 @@ class SceneText : public testing::Test {
     void TearDown() override { std::remove(path_.c_str()); }
 
     // Closes the scene file and returns everything it wrote.
-    std::string finish(scene::scene_file& out) {
-        EXPECT_TRUE(scene::close_scene_file(out));
+    std::string finish(scene::scene_writer& out) {
+        EXPECT_TRUE(out.close());
         std::ifstream in(path_, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
@@ -54,9 +76,10 @@ class SceneText : public testing::Test {
 };
 
 TEST_F(SceneText, HeaderOfTheDefaultJob) {
-    scene::scene_file out(stream_);
+    scene::scene_writer out("Part");
+    ASSERT_TRUE(out.open(stream_));
     const twist::twist_job job = job_of(0, 0, 0);
-    scene::write_header(out, job, job.file_name, job.union_name, job.quadric_name);
+    out.write_header(job, job.file_name, job.union_name, job.quadric_name);
     EXPECT_EQ(finish(out),
               "/* File : twist.pov  Union Name : Macaroni */\r\n"
               "/* This data file created by KORVELAN for the POVRAY ray tracer. */\r\n"
@@ -89,8 +112,9 @@ class HeaderNumbers : public SceneText, public testing::WithParamInterface<heade
 
 TEST_P(HeaderNumbers, Rows6And7) {
     const header_numbers& c = GetParam();
-    scene::scene_file out(stream_);
-    scene::write_header(out, job_of(c.length, c.pieces, c.twists), "f", "U", "Q");
+    scene::scene_writer out("Part");
+    ASSERT_TRUE(out.open(stream_));
+    out.write_header(job_of(c.length, c.pieces, c.twists), "f", "U", "Q");
     const std::string written = finish(out);
     EXPECT_NE(written.find(std::string("#declare Q = quadric { Sphere ") + c.scale_line + "\r\n"),
               std::string::npos)
@@ -120,12 +144,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<header_numbers>& info) { return info.param.name; });
 
 TEST_F(SceneText, PieceBlocks) {
-    scene::scene_file out(stream_);
+    scene::scene_writer out("Part");
+    ASSERT_TRUE(out.open(stream_));
     ASSERT_TRUE(
-        scene::write_piece(out, "Part", 0, 7.346938775510204, 0, 0, 0.40816326530612246, 0));
+        out.write_piece("Part", {0, 7.346938775510204, 0}, {0, 0.40816326530612246, 0}));
     // Negative values keep their sign even when every digit is 0; -0 has none.
     ASSERT_TRUE(
-        scene::write_piece(out, "my part", -0.0, -7.346938775510204, -0.0004, 0, 0.0625, 0));
+        out.write_piece("my part", {-0.0, -7.346938775510204, -0.0004}, {0, 0.0625, 0}));
     EXPECT_EQ(finish(out),
               "   quadric { Part\r\n"
               "   rotate <0.000 7.347 0.000> translate <0.000 0.408 0.000>\r\n"
@@ -139,11 +164,12 @@ TEST_F(SceneText, PieceBlocks) {
 // the text goes out, with the longest numbers a double has: the block is
 // written whole, and no buffer is overrun (the sanitizer build checks that).
 TEST_F(SceneText, LongNameAndLargestNumbers) {
-    scene::scene_file out(stream_);
+    scene::scene_writer out("Part");
+    ASSERT_TRUE(out.open(stream_));
     const std::string name(100000, 'q');
     const double big = -std::numeric_limits<double>::max();
-    ASSERT_TRUE(scene::write_piece(out, name, big, big, big, big, big, big));
-    ASSERT_TRUE(scene::write_piece(out, "P", 1, 2, 3, 4, 5, 6));
+    ASSERT_TRUE(out.write_piece(name, {big, big, big}, {big, big, big}));
+    ASSERT_TRUE(out.write_piece("P", {1, 2, 3}, {4, 5, 6}));
     const std::string number = numeric::render_fixed(big, 3);
     ASSERT_EQ(number.size(), 1 + 309 + 1 + 3u);
     const std::string numbers = number + ' ' + number + ' ' + number;
@@ -155,8 +181,9 @@ TEST_F(SceneText, LongNameAndLargestNumbers) {
 }
 
 TEST_F(SceneText, Trailer) {
-    scene::scene_file out(stream_);
-    scene::write_trailer(out, "dir/x.pov", "Macaroni");
+    scene::scene_writer out("Part");
+    ASSERT_TRUE(out.open(stream_));
+    out.write_trailer("dir/x.pov", "Macaroni");
     EXPECT_EQ(finish(out),
               " }\r\n"
               " texture { color red 0.9 green 0.1 blue 0.1}\r\n"
@@ -166,10 +193,11 @@ TEST_F(SceneText, Trailer) {
 
 // Names are written as typed, blanks and all, in rows 1, 3, 5, 8, 9 and 11.
 TEST_F(SceneText, NamesUnchanged) {
-    scene::scene_file out(stream_);
+    scene::scene_writer out("Part");
+    ASSERT_TRUE(out.open(stream_));
     const twist::twist_job job = job_of(-1, 2, 1);
-    scene::write_header(out, job, " a b.pov ", "my union", "my part");
-    scene::write_trailer(out, " a b.pov ", "my union");
+    out.write_header(job, " a b.pov ", "my union", "my part");
+    out.write_trailer(" a b.pov ", "my union");
     const std::string text = finish(out);
     EXPECT_EQ(text.find("/* File :  a b.pov   Union Name : my union */\r\n"), 0u);
     EXPECT_NE(text.find("/* NOTE: Change quadric 'my part' to change the look of 'my union' */"),
@@ -191,14 +219,15 @@ TEST(SceneFile, FullDeviceFailsAtTheClose) {
     if (stream == nullptr) {
         GTEST_SKIP() << "no /dev/full on this machine";
     }
-    scene::scene_file out(stream);
+    scene::scene_writer out("Part");
+    ASSERT_TRUE(out.open(stream));
     const twist::twist_job job = job_of(0, 0, 0);
-    scene::write_header(out, job, job.file_name, job.union_name, job.quadric_name);
+    out.write_header(job, job.file_name, job.union_name, job.quadric_name);
     // A small file stays in the stream's buffer: the failure shows at the close.
-    ASSERT_TRUE(scene::write_piece(out, "Part", 0, 0, 0, 0, 0, 0));
-    scene::write_trailer(out, job.file_name, job.union_name);
-    EXPECT_FALSE(scene::close_scene_file(out));
-    EXPECT_EQ(out.stream, nullptr);
+    ASSERT_TRUE(out.write_piece("Part", {0, 0, 0}, {0, 0, 0}));
+    out.write_trailer(job.file_name, job.union_name);
+    EXPECT_FALSE(out.close());
+    EXPECT_FALSE(out.is_open());
 }
 
 TEST(SceneFile, FullDeviceFailsAPieceOnceTheBufferGoesOut) {
@@ -206,15 +235,16 @@ TEST(SceneFile, FullDeviceFailsAPieceOnceTheBufferGoesOut) {
     if (stream == nullptr) {
         GTEST_SKIP() << "no /dev/full on this machine";
     }
-    scene::scene_file out(stream);
+    scene::scene_writer out("Part");
+    ASSERT_TRUE(out.open(stream));
     int written = 0;
-    while (written < 100000 && scene::write_piece(out, "Part", 0, 0, 0, 0, 0, 0)) {
+    while (written < 100000 && out.write_piece("Part", {0, 0, 0}, {0, 0, 0})) {
         ++written;
     }
     EXPECT_LT(written, 100000);
     // Once a write failed, later pieces fail too and the close reports it.
-    EXPECT_FALSE(scene::write_piece(out, "Part", 0, 0, 0, 0, 0, 0));
-    EXPECT_FALSE(scene::close_scene_file(out));
+    EXPECT_FALSE(out.write_piece("Part", {0, 0, 0}, {0, 0, 0}));
+    EXPECT_FALSE(out.close());
 }
 
 // A stream in memory whose `failing_call`-th write fails and whose other
@@ -254,17 +284,18 @@ TEST(SceneFile, NothingWrittenAfterAFailedWrite) {
     disk.failing_call = 2;
     std::FILE* stream = disk.open();
     ASSERT_NE(stream, nullptr);
-    scene::scene_file out(stream);
+    scene::scene_writer out("Part");
+    ASSERT_TRUE(out.open(stream));
     int written = 0;
-    while (written < 10000 && scene::write_piece(out, "Part", 0, 0, 0, 0, 0, 0)) {
+    while (written < 10000 && out.write_piece("Part", {0, 0, 0}, {0, 0, 0})) {
         ++written;
     }
     ASSERT_LT(written, 10000) << "no write failed";
     for (int i = 0; i < 2000; ++i) {
-        EXPECT_FALSE(scene::write_piece(out, "Part", 0, 0, 0, 0, 0, 0));
+        EXPECT_FALSE(out.write_piece("Part", {0, 0, 0}, {0, 0, 0}));
     }
-    scene::write_trailer(out, "f", "U");
-    EXPECT_FALSE(scene::close_scene_file(out));
+    out.write_trailer("f", "U");
+    EXPECT_FALSE(out.close());
     EXPECT_EQ(disk.calls_after_failure, 0);
 }
 
@@ -274,37 +305,65 @@ TEST(SceneFile, FileWrittenThroughItsDescriptor) {
     std::FILE* stream = std::tmpfile();
     ASSERT_NE(stream, nullptr);
     const int descriptor = fileno(stream);
-    scene::scene_file out(stream);
-    scene::write_trailer(out, "f", "U");
+    scene::scene_writer out("Part");
+    ASSERT_TRUE(out.open(stream));
+    out.write_trailer("f", "U");
     // Nothing is in the stream's own buffer: the text is in the file at once.
-    scene::write_piece(out, std::string(70000, 'q'), 0, 0, 0, 0, 0, 0);
+    out.write_piece(std::string(70000, 'q'), {0, 0, 0}, {0, 0, 0});
     struct stat status = {};
     ASSERT_EQ(fstat(descriptor, &status), 0);
     EXPECT_GE(status.st_size, 70000);
-    EXPECT_TRUE(scene::close_scene_file(out));
+    EXPECT_TRUE(out.close());
 }
 
 // All the memory for the blocks of a name is taken before a file exists:
-// writing the blocks later allocates nothing. A block that fits the hand-over
-// buffer is formatted there; a longer name has a block buffer of its own.
+// once the writer is made, opening the file and writing its blocks allocates
+// nothing, for a block that fits the hand-over buffer and for a longer name.
 TEST(SceneFile, MemoryTakenBeforeTheFile) {
     for (const std::size_t length : {5000u, 70000u}) {
         SCOPED_TRACE(length);
         const std::string name(length, 'q');
-        scene::scene_file out(name);
-        EXPECT_EQ(out.stream, nullptr);
-        EXPECT_EQ(out.piece_block.size() > out.pending.size(), length > out.pending.size());
-        const char* const block = out.piece_block.data();
-        const char* const pending = out.pending.data();
-        out.stream = std::tmpfile();
-        ASSERT_NE(out.stream, nullptr);
+        std::FILE* stream = std::tmpfile();
+        ASSERT_NE(stream, nullptr);
+        scene::scene_writer out(name);
         const double big = -std::numeric_limits<double>::max();
-        ASSERT_TRUE(scene::write_piece(out, name, big, big, big, big, big, big));
-        ASSERT_TRUE(scene::write_piece(out, name, big, big, big, big, big, big));
-        EXPECT_EQ(out.piece_block.data(), block);
-        EXPECT_EQ(out.pending.data(), pending);
-        EXPECT_TRUE(scene::close_scene_file(out));
+        const long before = allocations;
+        ASSERT_TRUE(out.open(stream));
+        ASSERT_TRUE(out.write_piece(name, {big, big, big}, {big, big, big}));
+        ASSERT_TRUE(out.write_piece(name, {big, big, big}, {big, big, big}));
+        EXPECT_EQ(allocations, before);
+        EXPECT_TRUE(out.close());
     }
+}
+
+// A writer that was given no file (its opening failed) writes nothing and
+// fails every write; it once crashed on the first block.
+TEST(SceneFile, WriterWithoutAFile) {
+    scene::scene_writer out("Part");
+    EXPECT_FALSE(out.open(nullptr));
+    EXPECT_FALSE(out.is_open());
+    out.write_header(job_of(0, 0, 0), "f", "U", "Part");
+    for (int i = 0; i < 2000; ++i) {
+        ASSERT_FALSE(out.write_piece("Part", {0, 7.3, 0}, {0, 0.4, 0}));
+    }
+    out.write_trailer("f", "U");
+    EXPECT_FALSE(out.close());
+}
+
+// A writer takes one file: a second stream stays the caller's (a writer that
+// took it would close it twice), and a closed writer writes no more.
+TEST(SceneFile, ClosedWriterStaysClosed) {
+    std::FILE* first = std::tmpfile();
+    std::FILE* second = std::tmpfile();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    scene::scene_writer out("Part");
+    ASSERT_TRUE(out.open(first));
+    EXPECT_FALSE(out.open(second));
+    EXPECT_EQ(std::fclose(second), 0);
+    EXPECT_TRUE(out.close());
+    EXPECT_FALSE(out.write_piece("Part", {0, 0, 0}, {0, 0, 0}));
+    EXPECT_FALSE(out.close());
 }
 
 // Regression: the writer once gave every stream a buffer of its own with
@@ -316,9 +375,10 @@ TEST(SceneFile, WritesThroughAMemoryStream) {
     std::FILE* memory = open_memstream(&bytes, &size);
     ASSERT_NE(memory, nullptr);
     {
-        scene::scene_file out(memory);
-        scene::write_trailer(out, "f", "U");
-        EXPECT_TRUE(scene::close_scene_file(out));
+        scene::scene_writer out("Part");
+        ASSERT_TRUE(out.open(memory));
+        out.write_trailer("f", "U");
+        EXPECT_TRUE(out.close());
     }
     EXPECT_EQ(std::string(bytes, size),
               " }\r\n texture { color red 0.9 green 0.1 blue 0.1}\r\n}\r\n"
