@@ -54,7 +54,9 @@ export function make_preview(canvas) {
       controls.update();
     }
   });
-  camera.position.set(0, 0.3 * drawn_size, 2.2 * drawn_size);
+  // From the left and above, as the README's rendered picture is seen
+  // (examples/twist_frame.inc), with Z mirrored.
+  camera.position.set(-0.35, 0.3, 1).setLength(2.3 * drawn_size);
   controls.update();
   fit();
 
