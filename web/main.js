@@ -15,7 +15,13 @@ const no_preview = document.getElementById('no-preview');
 
 // What the tests and the closing note read: when the first preview was
 // drawn, how long the last run took, how many runs were shown.
-const timings = (window.korvelan_timings = { first_preview_ms: null, last_run_ms: null, runs: 0 });
+const timings = (window.korvelan_timings = {
+  script_start_ms: performance.now(),
+  module_ready_ms: null,
+  first_preview_ms: null,
+  last_run_ms: null,
+  runs: 0,
+});
 
 let instance = null;
 let last = null;  // the results of the last run
@@ -33,6 +39,7 @@ async function load_module() {
     : await WebAssembly.instantiate(await response.arrayBuffer(), imports);
   instance = result.instance;
   instance.exports._initialize();
+  timings.module_ready_ms ??= performance.now();
 }
 
 function start_preview() {
@@ -131,9 +138,11 @@ function save_file(event) {
 }
 
 async function start() {
+  // The module compiles while the preview is being set up.
+  const loaded = load_module();
   start_preview();
   try {
-    await load_module();
+    await loaded;
   } catch (error) {
     file_status.textContent = `The program could not be loaded: ${error.message}`;
     return;

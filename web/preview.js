@@ -6,11 +6,14 @@
 // POV-Ray's axes are left-handed (Z into the screen); three.js's are
 // right-handed. Mirroring Z maps one onto the other: a POV-Ray rotation by
 // angle a about X or Y becomes one by -a, one about Z stays, and tz becomes -tz.
-import * as THREE from 'three';
+import {
+  Color, DirectionalLight, Euler, HemisphereLight, InstancedMesh, Matrix4, MeshStandardMaterial,
+  PerspectiveCamera, SRGBColorSpace, Scene, SphereGeometry, Spherical, WebGLRenderer,
+} from 'three';
 import { OrbitControls } from 'three/addons/controls/OrbitControls.js';
 
 // The union's texture in the file: color red 0.9 green 0.1 blue 0.1.
-const union_red = new THREE.Color().setRGB(0.9, 0.1, 0.1, THREE.SRGBColorSpace);
+const union_red = new Color().setRGB(0.9, 0.1, 0.1, SRGBColorSpace);
 // The object is drawn scaled to this size, whatever its length, so that very
 // large or small lengths stay within what the graphics card computes.
 const drawn_size = 10;
@@ -24,18 +27,18 @@ export function make_preview(canvas) {
   if (!document.createElement('canvas').getContext('webgl2')) {
     throw new Error('this browser offers no WebGL 2, which the 3D view needs.');
   }
-  const renderer = new THREE.WebGLRenderer({ canvas, antialias: true, preserveDrawingBuffer: true });
+  const renderer = new WebGLRenderer({ canvas, antialias: true, preserveDrawingBuffer: true });
   renderer.setPixelRatio(Math.min(window.devicePixelRatio, 2));
-  const scene = new THREE.Scene();
-  scene.background = new THREE.Color(0xf2f2ee);
-  scene.add(new THREE.HemisphereLight(0xffffff, 0x404040, 1.2));
-  const sun = new THREE.DirectionalLight(0xffffff, 2.2);
+  const scene = new Scene();
+  scene.background = new Color(0xf2f2ee);
+  scene.add(new HemisphereLight(0xffffff, 0x404040, 1.2));
+  const sun = new DirectionalLight(0xffffff, 2.2);
   sun.position.set(-3, 5, 8);
   scene.add(sun);
 
-  const camera = new THREE.PerspectiveCamera(35, 1, 0.1, 200);
+  const camera = new PerspectiveCamera(35, 1, 0.1, 200);
   const controls = new OrbitControls(camera, canvas);
-  const material = new THREE.MeshStandardMaterial({ color: union_red, roughness: 0.45 });
+  const material = new MeshStandardMaterial({ color: union_red, roughness: 0.45 });
   let mesh = null;
 
   const draw = () => renderer.render(scene, camera);
@@ -82,8 +85,8 @@ export function make_preview(canvas) {
 function pieces_mesh(poses, scale, material) {
   const count = poses.length / 6;
   // Fewer facets when there are many pieces: they are small on the screen.
-  const geometry = count > 4000 ? new THREE.SphereGeometry(1, 8, 4) : new THREE.SphereGeometry(1, 32, 16);
-  const mesh = new THREE.InstancedMesh(geometry, material, Math.max(count, 1));
+  const geometry = count > 4000 ? new SphereGeometry(1, 8, 4) : new SphereGeometry(1, 32, 16);
+  const mesh = new InstancedMesh(geometry, material, Math.max(count, 1));
   mesh.count = count;
   let low = Infinity;
   let high = -Infinity;
@@ -95,12 +98,12 @@ function pieces_mesh(poses, scale, material) {
   const extent = Math.max(high - low + 2, 2 * Math.abs(scale), 2);
   const unit = drawn_size / extent;
   const middle = (low + high) / 2;
-  const shape = new THREE.Matrix4().makeScale(scale * unit, unit, unit);
-  const turn = new THREE.Matrix4();
-  const place = new THREE.Matrix4();
+  const shape = new Matrix4().makeScale(scale * unit, unit, unit);
+  const turn = new Matrix4();
+  const place = new Matrix4();
   for (let i = 0; i < count; i++) {
     const [rx, ry, rz, tx, ty, tz] = poses.subarray(6 * i, 6 * i + 6);
-    turn.makeRotationFromEuler(new THREE.Euler(-rx * degrees, -ry * degrees, rz * degrees, 'ZYX'));
+    turn.makeRotationFromEuler(new Euler(-rx * degrees, -ry * degrees, rz * degrees, 'ZYX'));
     place.makeTranslation(tx * unit, (ty - middle) * unit, -tz * unit);
     mesh.setMatrixAt(i, place.multiply(turn).multiply(shape));
   }
@@ -112,7 +115,7 @@ function pieces_mesh(poses, scale, material) {
 // The arrow keys turn the view about the object, + and - zoom.
 function turn_by_key(key, camera, controls) {
   const offset = camera.position.clone().sub(controls.target);
-  const around = new THREE.Spherical().setFromVector3(offset);
+  const around = new Spherical().setFromVector3(offset);
   const step = 10 * degrees;
   switch (key) {
     case 'ArrowLeft': around.theta -= step; break;

@@ -219,9 +219,11 @@ test('the default answers: the console\'s questions, its file, the object drawn'
   assert.notEqual(await page.$eval('#view', (canvas) => canvas.toDataURL()), before, 'the keys do not turn the view');
   await page.keyboard.press('ArrowDown');
   await page.keyboard.press('ArrowDown');
-  const { first_preview_ms } = await page.evaluate(() => window.korvelan_timings);
-  console.log(`# first preview ${first_preview_ms.toFixed(0)} ms after navigation start ` +
-              `(page open and first run seen by the test after ${opened_ms} ms); screenshot ${screenshot}`);
+  const times = await page.evaluate(() => window.korvelan_timings);
+  console.log(`# after navigation start: script ${times.script_start_ms.toFixed(0)} ms, ` +
+              `module ready ${times.module_ready_ms.toFixed(0)} ms, first preview ` +
+              `${times.first_preview_ms.toFixed(0)} ms; page open and first run seen by the test ` +
+              `after ${opened_ms} ms; screenshot ${screenshot}`);
   page.checks();
   await page.close();
 });
