@@ -83,8 +83,8 @@ test: deps
 	@$(TOP)/scripts/timed.sh aarch64 $(MAKE) --no-print-directory test-aarch64
 	@$(TOP)/scripts/timed.sh windows $(MAKE) --no-print-directory test-windows
 	@$(TOP)/scripts/timed.sh package $(MAKE) --no-print-directory test-package
-	@$(TOP)/scripts/timed.sh fuzz $(MAKE) --no-print-directory test-fuzz
 	@$(TOP)/scripts/timed.sh web $(MAKE) --no-print-directory test-web
+	@$(TOP)/scripts/timed.sh fuzz $(MAKE) --no-print-directory test-fuzz
 
 test-native:
 	$(CMAKE) -S $(TOP) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELAN_TESTS=ON $(CMAKE_FLAGS)

@@ -78,7 +78,14 @@ function show_file(run) {
 }
 
 function show_object(run) {
-  if (!preview || !run.written) {
+  if (!preview) {
+    return;
+  }
+  // After a refusal the view keeps the last object that had a file, dimmed.
+  canvas.classList.toggle('stale', !run.written);
+  if (!run.written) {
+    canvas.setAttribute(
+      'aria-label', 'No preview of refused answers: the picture shows the last answers that gave a file.');
     return;
   }
   const pieces = preview.show(run.poses, run.scale);
