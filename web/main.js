@@ -72,8 +72,8 @@ function show_file(run) {
       `${run.name}: ${run.file.length.toLocaleString('en')} bytes, ` +
       `${pieces} piece${pieces === 1 ? '' : 's'}.`;
   } else {
-    file_status.textContent =
-      `No file: the answer to question ${run.decides} is refused; mend it to download.`;
+    const question = answers[run.decides - 1].labels[0].firstChild.textContent.trim();
+    file_status.textContent = `No file: the answer to '${question}' is refused; mend it to download.`;
   }
 }
 

@@ -253,6 +253,8 @@ test('a refusal shows the program\'s text beside its answer and blocks the downl
   assert.deepEqual(shown, { hidden: false, text: message });
   assert.equal(await page.$eval('#a5', (element) => element.getAttribute('aria-invalid')), 'true');
   assert.ok(await page.$eval('#download', (button) => button.disabled), 'the download is offered');
+  assert.equal(await page.$eval('#file-status', (element) => element.textContent),
+               'No file: the answer to \'Number of pieces for vrillet?\' is refused; mend it to download.');
   assert.ok(await page.$eval('#view', (canvas) => canvas.classList.contains('stale')), 'the preview is not marked stale');
   const others = await page.$$eval('.refusal', (all) => all.filter((element) => !element.hidden).length);
   assert.equal(others, 1, 'the refusal is shown beside more than one answer');
