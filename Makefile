@@ -157,10 +157,12 @@ package:
 	JOBS=$(JOBS) $(TOP)/scripts/package.sh $(BUILD_PACKAGE) $(DIST)
 
 # The page: the program's run without main.cpp and the console's support,
-# with the page's driver, as one module; the page's script bundled with its
+# with the WASI files of the system interface (where the sources have one)
+# and the page's driver, as one module; the page's script bundled with its
 # libraries; the HTML and CSS. Nothing is fetched when the page runs.
 WEB_SITE    = $(BUILD_WEB)/site
-WEB_CORE    = $(filter-out %/main.cpp,$(wildcard $(addprefix $(TOP)/src/,$(addsuffix /*.cpp,numeric twist scene app))))
+WEB_CORE    = $(filter-out %/main.cpp,$(wildcard $(addprefix $(TOP)/src/,$(addsuffix /*.cpp,numeric twist scene app)))) \
+              $(wildcard $(TOP)/src/platform/wasi.cpp $(TOP)/src/platform/posix_write.cpp)
 WEB_HEADERS = $(wildcard $(TOP)/src/*/*.h)
 WEB_SCRIPTS = $(wildcard $(TOP)/web/*.js $(TOP)/web/*.mjs)
 WEB_MODULES = $(TOP)/web/node_modules/.package-lock.json
