@@ -159,15 +159,21 @@ KORVELAN_EXPORT("korvelan_deciding_answer") int korvelan_deciding_answer() {
     return file_created ? 1 : prompts_shown(console_text);
 }
 
-KORVELAN_EXPORT("korvelan_file") const char* korvelan_file() { return file_bytes; }
+KORVELAN_EXPORT("korvelan_file") const char* korvelan_file() {
+    return file_bytes;
+}
 KORVELAN_EXPORT("korvelan_file_size") std::uint32_t korvelan_file_size() {
     return failure_text.empty() ? file_size : 0;
 }
-KORVELAN_EXPORT("korvelan_console") const char* korvelan_console() { return console_text.data(); }
+KORVELAN_EXPORT("korvelan_console") const char* korvelan_console() {
+    return console_text.data();
+}
 KORVELAN_EXPORT("korvelan_console_size") std::uint32_t korvelan_console_size() {
     return console_text.size();
 }
-KORVELAN_EXPORT("korvelan_failure") const char* korvelan_failure() { return failure_text.data(); }
+KORVELAN_EXPORT("korvelan_failure") const char* korvelan_failure() {
+    return failure_text.data();
+}
 KORVELAN_EXPORT("korvelan_failure_size") std::uint32_t korvelan_failure_size() {
     return failure_text.size();
 }
@@ -178,8 +184,12 @@ KORVELAN_EXPORT("korvelan_download_name_size") std::uint32_t korvelan_download_n
     return download_name.size();
 }
 // rx ry rz tx ty tz of each piece as doubles, korvelan_pose_count() times.
-KORVELAN_EXPORT("korvelan_poses") const double* korvelan_poses() { return poses.data(); }
+KORVELAN_EXPORT("korvelan_poses") const double* korvelan_poses() {
+    return poses.data();
+}
 KORVELAN_EXPORT("korvelan_pose_count") std::uint32_t korvelan_pose_count() {
     return poses.size() / 6;
 }
-KORVELAN_EXPORT("korvelan_piece_scale") double korvelan_piece_scale() { return piece_scale; }
+KORVELAN_EXPORT("korvelan_piece_scale") double korvelan_piece_scale() {
+    return piece_scale;
+}
