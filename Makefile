@@ -29,6 +29,17 @@ DIST          ?= dist
 BUILD_BENCH   ?= build-bench
 BENCH_ROUNDS  ?= 51
 FUZZ_SECONDS  ?= 60
+# `make web`: the page and the program as a WebAssembly module, in
+# $(BUILD_WEB)/site for any static server. Needs Debian's clang-16 with its
+# wasm32 WASI libraries, and npm for the page's JavaScript (pinned in
+# web/package-lock.json); `make run` never does.
+BUILD_WEB     ?= build-web
+WASM_CXX      ?= clang++-16
+WASM_FLAGS     = --target=wasm32-wasi -mexec-model=reactor -nostdinc++ \
+                 -isystem /usr/lib/llvm-16/include/wasm32-wasi/c++/v1 -isystem /usr/include/wasm32-wasi \
+                 -L/usr/lib/llvm-16/lib/wasm32-wasi -L/usr/lib/wasm32-wasi -fuse-ld=lld \
+                 -std=c++17 -O2 -fno-exceptions -ffp-contract=off -fno-fast-math -Wall -Wextra \
+                 -Wl,--strip-all
 # Any single test that runs longer than this many seconds fails, so a hang
 # (under qemu too) ends the phase instead of stalling it.
 TEST_TIMEOUT  ?= 300
@@ -39,7 +50,7 @@ SANITIZER_ENV = ASAN_OPTIONS=exitcode=86:detect_leaks=1 \
                 UBSAN_OPTIONS=exitcode=86:halt_on_error=1:print_stacktrace=1
 
 .PHONY: run test build deps clean install uninstall test-native test-asan test-aarch64 \
-        test-windows test-fuzz test-package bench windows package
+        test-windows test-fuzz test-package test-web bench windows package web
 
 # The top of the source tree, so that `make -f PATH/Makefile` works from any folder.
 TOP := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
@@ -72,6 +83,7 @@ test: deps
 	@$(TOP)/scripts/timed.sh aarch64 $(MAKE) --no-print-directory test-aarch64
 	@$(TOP)/scripts/timed.sh windows $(MAKE) --no-print-directory test-windows
 	@$(TOP)/scripts/timed.sh package $(MAKE) --no-print-directory test-package
+	@$(TOP)/scripts/timed.sh web $(MAKE) --no-print-directory test-web
 	@$(TOP)/scripts/timed.sh fuzz $(MAKE) --no-print-directory test-fuzz
 
 test-native:
@@ -144,7 +156,44 @@ windows:
 package:
 	JOBS=$(JOBS) $(TOP)/scripts/package.sh $(BUILD_PACKAGE) $(DIST)
 
+# The page: the program's run without main.cpp and the console's support,
+# with the WASI files of the system interface (where the sources have one)
+# and the page's driver, as one module; the page's script bundled with its
+# libraries; the HTML and CSS. Nothing is fetched when the page runs.
+WEB_SITE    = $(BUILD_WEB)/site
+WEB_CORE    = $(filter-out %/main.cpp,$(wildcard $(addprefix $(TOP)/src/,$(addsuffix /*.cpp,numeric twist scene app)))) \
+              $(wildcard $(TOP)/src/platform/wasi.cpp $(TOP)/src/platform/posix_write.cpp)
+WEB_HEADERS = $(wildcard $(TOP)/src/*/*.h)
+WEB_SCRIPTS = $(wildcard $(TOP)/web/*.js $(TOP)/web/*.mjs)
+WEB_MODULES = $(TOP)/web/node_modules/.package-lock.json
+
+web: $(WEB_SITE)/korvelan.wasm $(WEB_SITE)/korvelan.js $(WEB_SITE)/index.html $(WEB_SITE)/style.css
+
+$(WEB_SITE)/korvelan.wasm: $(WEB_CORE) $(WEB_HEADERS) $(TOP)/web/korvelan_web.cpp
+	@mkdir -p $(@D)
+	$(WASM_CXX) $(WASM_FLAGS) -I$(TOP)/src $(WEB_CORE) $(TOP)/web/korvelan_web.cpp -o $@
+
+$(WEB_MODULES): $(TOP)/web/package-lock.json
+	cd $(TOP)/web && npm ci --no-audit --no-fund
+
+$(WEB_SITE)/korvelan.js: $(WEB_SCRIPTS) $(WEB_MODULES)
+	@mkdir -p $(@D)
+	$(TOP)/web/node_modules/.bin/esbuild $(TOP)/web/main.js --bundle --format=esm --minify \
+	    --target=es2020 --log-level=warning --outfile=$@
+
+$(WEB_SITE)/%: $(TOP)/web/%
+	@mkdir -p $(@D)
+	cp $< $@
+
+# The module under node's WASI against the console program on the
+# end-to-end jobs, then the page in headless Chromium from a local server.
+test-web: web build
+	node $(TOP)/web/test/module_test.mjs $(WEB_SITE)/korvelan.wasm $(BUILD)/src/app/korvelan \
+	    $(TOP)/tests/e2e/golden
+	node $(TOP)/web/test/page_test.mjs $(WEB_SITE) $(BUILD)/src/app/korvelan $(TOP)/tests/e2e/golden
+
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_AARCH64) $(BUILD_WINDOWS) $(BUILD_FUZZ) $(BUILD_BENCH)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_AARCH64) $(BUILD_WINDOWS) $(BUILD_FUZZ) $(BUILD_BENCH) \
+	    $(BUILD_WEB)
 	rm -rf $(BUILD_PACKAGE)-amd64 $(BUILD_PACKAGE)-arm64 $(BUILD_PACKAGE)-windows \
 	    $(BUILD_PACKAGE)-stage $(BUILD_PACKAGE)-check $(DIST)

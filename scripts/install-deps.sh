@@ -21,6 +21,13 @@ packages+=(mandoc groff-base)
 # for `man -w` on the installed manual page (dpkg-deb and tar are in every
 # Debian).
 packages+=(zip unzip lintian man-db)
+# The page (`make web`, test-web): clang 16 for the WebAssembly module with
+# the wasm32 WASI C and C++ libraries, and Chromium for the page's checks;
+# node and npm for the page's JavaScript, unless the machine has its own.
+packages+=(clang-16 lld-16 wasi-libc libc++-16-dev-wasm32 libc++abi-16-dev-wasm32)
+packages+=(libclang-rt-16-dev-wasm32 chromium)
+command -v node > /dev/null || packages+=(nodejs)
+command -v npm > /dev/null || packages+=(npm)
 packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do
