@@ -1062,6 +1062,26 @@ std::string drain(int descriptor) {
     return text;
 }
 
+// korvelan.exe started by wine's cmd with these redirections of its standard
+// descriptors, while it lives: wine gives a program whose descriptors come
+// from Linux handles that tell no volume or file index, where a Windows
+// parent hands it files opened by Windows, as cmd does.
+class started_by_cmd {
+  public:
+    explicit started_by_cmd(const std::string& redirections) : original_(korvelan_command) {
+        const std::string program = "Z:" + replaced(korvelan_command.back(), "/", "\\");
+        korvelan_command.back() = "cmd";
+        korvelan_command.push_back("/c");
+        korvelan_command.push_back(program + redirections);
+    }
+    started_by_cmd(const started_by_cmd&) = delete;
+    started_by_cmd& operator=(const started_by_cmd&) = delete;
+    ~started_by_cmd() { korvelan_command = original_; }
+
+  private:
+    std::vector<std::string> original_;
+};
+
 class ConsoleFile : public testing::TestWithParam<console_file_case> {};
 
 // A name that reaches standard input, output or error (a regular file or a
@@ -1102,6 +1122,12 @@ TEST_P(ConsoleFile, RefusedBeforeAnythingIsEmptied) {
     // As the shell's `2>>` does.
     const int error = c.errors != nullptr ? place(c.errors, O_WRONLY | O_APPEND)
                                           : opened.open_path(io / "errors", O_WRONLY | O_CREAT);
+    std::optional<started_by_cmd> windows_redirection;
+    if (windows_program && c.output[0] != '/' && std::string(c.output) != "pipe" &&
+        std::string(c.input) != "pipe") {
+        windows_redirection.emplace(std::string(" < ") + c.input + " > " + c.output +
+                                    (c.errors != nullptr ? std::string(" 2>> ") + c.errors : ""));
+    }
     const outcome run = run_with_descriptors(folder.path(), {input, output, error});
     std::string console;
     if (console_pipe[1] >= 0) {
