@@ -1261,7 +1261,10 @@ TEST(SceneFileReader, ReaderThatQuitsIsAFailedWrite) {
 // ends with status 1 and says so on standard error. Once it ended without a
 // word.
 TEST(Limits, NoDescriptorLeftIsSaid) {
-    if (windows_program || under_emulator()) {
+    if (windows_program) {
+        GTEST_SKIP() << "Linux-only: korvelan.exe puts nothing on a closed standard descriptor";
+    }
+    if (under_emulator()) {
         GTEST_SKIP() << "native only: the emulator needs descriptors of its own";
     }
     temp_folder folder;
