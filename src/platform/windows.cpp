@@ -10,6 +10,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "platform/platform.h"
