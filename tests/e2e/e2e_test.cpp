@@ -1769,6 +1769,28 @@ TEST_F(Terminal, WithoutLineEditingTheAnswersAreWaitedFor) {
     EXPECT_TRUE(same_settings(session.settings(), session.initial_settings));
 }
 
+// A signal that ends the program during that dialogue, or a stop, leaves the
+// terminal with its own settings, as in the key wait; after the continue the
+// dialogue again reads whole lines.
+TEST_F(Terminal, WithoutLineEditingASignalRestoresTheTerminal) {
+    const auto line_editing = [](const termios& now) { return (now.c_lflag & ICANON) != 0; };
+    temp_folder folder;
+    terminal_session session(folder.path(), false, without_line_editing);
+    ASSERT_TRUE(session.wait_for_settings(line_editing, patience_ms))
+        << "the dialogue does not read whole lines";
+    session.send_signal(SIGTSTP);
+    ASSERT_TRUE(session.wait_for_stop(patience_ms)) << "the program did not stop";
+    EXPECT_TRUE(same_settings(session.settings(), session.initial_settings));
+    session.send_signal(SIGCONT);
+    ASSERT_TRUE(session.wait_for_settings(line_editing, patience_ms))
+        << "whole lines did not come back after the continue";
+    session.send_signal(SIGTERM);
+    ASSERT_TRUE(session.wait_for_end(patience_ms));
+    EXPECT_EQ(session.result.signal, SIGTERM);
+    EXPECT_TRUE(same_settings(session.settings(), session.initial_settings));
+    EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
 // --- korvelan.exe at a console under wine ---------------------------------------
 
 // The screen without the terminal's control sequences (ESC [ ... letter),
