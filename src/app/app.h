@@ -75,7 +75,10 @@ using file_creator = std::FILE* (*)(const std::string& file_name);
 // the file with header, pieces and trailer, "POV data file ... created."
 // message. `create` opens the file; the program creates it by name, a test
 // or a WebAssembly page may hand any stream opened for writing, a memory
-// stream (open_memstream, fmemopen) included. The memory the file needs is taken before it is
+// stream (open_memstream, fmemopen) included. A name that reaches standard
+// input, output or error (platform::is_console_file) is refused with "File
+// is the console." before `create` is called, so neither the console text
+// nor the answers are emptied. The memory the file needs is taken before it is
 // opened: std::bad_alloc leaves no file created or emptied. Returns the
 // message for the error report on failure; a file already begun is closed
 // with what was written so far, an exact beginning of its text.

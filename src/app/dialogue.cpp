@@ -80,8 +80,33 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t';
 }
 
+// Where a UTF-8 character that starts before `cut` and goes on past it
+// starts; `cut` itself when no such character is cut there (also for text
+// in a one-byte code page, where bytes from 0x80 up are characters of their
+// own).
+//   "1\xc3\xa9", 2 -> 1   "1\xc3\xa9", 3 -> 3   "1\x82\x82", 2 -> 2
+std::size_t character_start(std::string_view text, std::size_t cut) {
+    const auto byte = [&text](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    if (cut >= text.size() || (byte(cut) & 0xc0) != 0x80) {
+        return cut;
+    }
+    // A lead byte 110xxxxx, 1110xxxx or 11110xxx with continuation bytes after it.
+    for (std::size_t back = 1; back <= 3 && back <= cut; ++back) {
+        const unsigned char lead = byte(cut - back);
+        if ((lead & 0xc0) == 0xc0) {
+            const std::size_t length = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : 2;
+            return length > back ? cut - back : cut;
+        }
+        if ((lead & 0xc0) != 0x80) {
+            return cut;
+        }
+    }
+    return cut;
+}
+
 // The count answer as a message quotes it: without surrounding blanks, a
-// control character shown as '?', a long answer cut to its start.
+// control character shown as '?', a long answer cut to its start, never
+// within a UTF-8 character.
 std::string quoted_answer(std::string_view answer) {
     while (!answer.empty() && is_blank(answer.front())) {
         answer.remove_prefix(1);
@@ -91,7 +116,7 @@ std::string quoted_answer(std::string_view answer) {
     }
     constexpr std::size_t longest_shown = 40;
     std::string shown;
-    for (const char c : answer.substr(0, longest_shown)) {
+    for (const char c : answer.substr(0, character_start(answer, longest_shown))) {
         const auto code = static_cast<unsigned char>(c);
         shown.push_back(code < 0x20 || code == 0x7f ? '?' : c);
     }

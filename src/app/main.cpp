@@ -14,18 +14,25 @@ namespace {
 
 constexpr const char* memory_short = "Not enough memory.";
 
+// The whole run, its answers read as whole lines also at a terminal that was
+// left without line editing; the terminal's own settings are back before
+// the error report and its key wait.
+app::failure run_at_console(app::line_reader& answers) {
+    const platform::line_input whole_lines;
+    try {
+        return app::run(answers, std::cout);
+    } catch (const std::bad_alloc&) {
+        return memory_short;
+    }
+}
+
 }  // namespace
 
 int main() {
     platform::prepare_process();
     support::open_console();
     app::line_reader answers(std::cin);
-    app::failure failure;
-    try {
-        failure = app::run(answers, std::cout);
-    } catch (const std::bad_alloc&) {
-        failure = memory_short;
-    }
+    const app::failure failure = run_at_console(answers);
     if (failure) {
         support::fatal_error(*failure, answers.ended());
     }

@@ -1,10 +1,12 @@
 // One run of the program, from the banner to the closed scene file.
 #include "app/app.h"
+#include "platform/platform.h"
 
 namespace app {
 namespace {
 
 constexpr const char* opening_failed = "Opening file.";
+constexpr const char* console_file = "File is the console.";
 constexpr const char* writing_failed = "Writing string to file.";
 
 }  // namespace
@@ -18,6 +20,10 @@ failure run(line_reader& answers, std::ostream& console, file_creator create) {
 
     console << "\n\nCreating POV data file " << job.file_name << "...\n";
     console.flush();
+    // Nothing is emptied that holds the console text or the answers.
+    if (platform::is_console_file(job.file_name)) {
+        return std::string(console_file);
+    }
     // Memory first: running out of it must not cost an existing file.
     scene::scene_writer out(job.quadric_name);
     if (!out.open(create(job.file_name))) {

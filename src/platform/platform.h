@@ -1,12 +1,14 @@
 // What korvelan needs from the operating system, in one place: a process fit
-// to run, its standard input read as bytes, a file written through its
-// descriptor, and one key read at the console. The build chooses the file
+// to run, its standard input read as bytes and as whole lines, a file opened
+// by name that is none of the console's and written through its descriptor,
+// and one key read at the console. The build chooses the file
 // that implements it: posix.cpp, windows.cpp, or wasi.cpp for a WebAssembly
 // build; no other file of the program asks which system it runs on.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 namespace platform {
 
@@ -23,14 +25,59 @@ namespace platform {
 //   CR LF into LF and stop at Ctrl-Z, so the line reader applies its own
 //   rules on every platform, while console output keeps the platform's text
 //   line ends.
-// Ends the process with status 1 when a closed descriptor cannot be opened.
+// When a closed descriptor cannot be opened, writes
+// "korvelan: standard input is closed and cannot be replaced by /dev/null: REASON"
+// (or output, or error) to standard error where it can, and ends the process
+// with status 1.
 void prepare_process();
+
+// What a read of standard input that returned no bytes means.
+enum class empty_read {
+    ended,      // the end of the input: of a file or pipe, or Ctrl-D at a terminal
+    failed,     // the terminal is gone (a hang-up): a failed read, errno tells why
+    try_again,  // a terminal without line editing had nothing yet; it has now
+};
+
+// Tells what the read of standard input that just returned no bytes means.
+// At a terminal without line editing, whose reads may return nothing before
+// anything was typed, it waits until there is input to read.
+empty_read after_empty_read();
+
+// While it lives, a terminal at standard input that was left without line
+// editing (stty -icanon, as a full-screen program that ended abruptly leaves
+// it) reads whole lines again, as any terminal does: with line editing,
+// echo, Enter as the line end and the signal keys. Its own settings come
+// back at the end of the scope and whenever a signal ends or stops the
+// process meanwhile; after a continue the line settings return. Changes
+// nothing at a terminal with line editing, or when standard input is none.
+class line_input {
+  public:
+    line_input();
+    line_input(const line_input&) = delete;
+    line_input& operator=(const line_input&) = delete;
+    ~line_input();
+};
+
+// Whether the name reaches the very file that standard input, output or
+// error is, where the scene would mix with the console text or replace the
+// answers: a regular file, a FIFO or pipe, or a socket (same device and
+// inode; on Windows the same volume and file index). A device (the null
+// device, a terminal, NUL, CON) is never one, nor a name that reaches no file.
+bool is_console_file(const std::string& file_name);
+
+// Creates the file of that name, or empties an existing one, for writing in
+// binary mode; nullptr when it cannot be opened. On Windows the name is read
+// in the code page its bytes came in: the console's input code page when
+// standard input is a console, the ANSI code page otherwise.
+std::FILE* create_file(const std::string& file_name);
 
 // The descriptor of a stream over a file; -1 for a stream in memory.
 int descriptor_of(std::FILE* stream);
 
 // One write of up to `length` bytes to a descriptor: how many were written,
-// or -1 with errno set (EINTR for a write interrupted by a signal).
+// or -1 with errno set (EINTR for a write interrupted by a signal). A pipe or
+// FIFO whose reader has quit fails the write with EPIPE and never ends the
+// process with SIGPIPE, which stays the console's.
 std::ptrdiff_t write_some(int descriptor, const char* bytes, std::size_t length);
 
 // Waits for one key on standard input; `read_byte` reads one byte of it as

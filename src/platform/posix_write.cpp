@@ -1,16 +1,17 @@
-// Writing a file through its descriptor on POSIX systems, WASI included.
+// The scene file on POSIX systems, WASI included: opened by name and written
+// through its descriptor.
 #include <unistd.h>
 
 #include "platform/platform.h"
 
 namespace platform {
 
-int descriptor_of(std::FILE* stream) {
-    return fileno(stream);
+std::FILE* create_file(const std::string& file_name) {
+    return std::fopen(file_name.c_str(), "wb");
 }
 
-std::ptrdiff_t write_some(int descriptor, const char* bytes, std::size_t length) {
-    return static_cast<std::ptrdiff_t>(write(descriptor, bytes, length));
+int descriptor_of(std::FILE* stream) {
+    return fileno(stream);
 }
 
 }  // namespace platform

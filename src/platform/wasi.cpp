@@ -1,14 +1,34 @@
 // The system interface of a WebAssembly build (WASI): the host provides the
 // standard descriptors, and there is neither a terminal nor signals, so a
-// key is one byte of standard input. Files are written by posix_write.cpp.
+// key is one byte of standard input and an empty read is the end of the
+// input. Files are opened by posix_write.cpp.
+#include <unistd.h>
+
 #include "platform/platform.h"
 
 namespace platform {
 
 void prepare_process() {}
 
+empty_read after_empty_read() {
+    return empty_read::ended;
+}
+
+// The host's files are its own: a page hands the program a stream in memory.
+bool is_console_file(const std::string&) {
+    return false;
+}
+
+line_input::line_input() {}
+
+line_input::~line_input() {}
+
 void read_key(int (*read_byte)()) {
     read_byte();
+}
+
+std::ptrdiff_t write_some(int descriptor, const char* bytes, std::size_t length) {
+    return static_cast<std::ptrdiff_t>(write(descriptor, bytes, length));
 }
 
 }  // namespace platform

@@ -10,10 +10,40 @@
 #include <io.h>
 #include <windows.h>
 
+#include <initializer_list>
+#include <string>
+
 #include "platform/platform.h"
 
 namespace platform {
 namespace {
+
+// The name as UTF-16, read in the code page its bytes came in: a console
+// delivers typed text in its input code page (an OEM code page, or UTF-8
+// after chcp 65001), which the C run-time's fopen would read in the ANSI code
+// page. Empty when the bytes are no UTF-8 text where UTF-8 is the code page;
+// any other code page reads every byte, as the system reads a narrow name.
+std::wstring wide_name(const std::string& file_name) {
+    DWORD mode = 0;
+    const UINT code_page =
+        GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) ? GetConsoleCP() : CP_ACP;
+    const DWORD flags = code_page == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
+    const int size = static_cast<int>(file_name.size());
+    const int length = MultiByteToWideChar(code_page, flags, file_name.data(), size, nullptr, 0);
+    if (length <= 0) {
+        return std::wstring();
+    }
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(code_page, flags, file_name.data(), size, &wide[0], length);
+    return wide;
+}
+
+// The volume and index of a file on a disk; false for anything else (a
+// device, a pipe, a console).
+bool identify(HANDLE handle, BY_HANDLE_FILE_INFORMATION& file) {
+    return handle != INVALID_HANDLE_VALUE && handle != nullptr &&
+           GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &file);
+}
 
 // Ctrl-C and Ctrl-Break during the wait end it as any key does, with exit
 // status 1. A console may deliver them as a break event rather than as a key
@@ -32,6 +62,48 @@ BOOL WINAPI end_wait_on_break(DWORD event) {
 // No file size signal; the standard descriptors are not checked here.
 void prepare_process() {
     _setmode(_fileno(stdin), _O_BINARY);
+}
+
+empty_read after_empty_read() {
+    return empty_read::ended;
+}
+
+// A Windows console reads whole lines in every mode the program meets.
+line_input::line_input() {}
+
+line_input::~line_input() {}
+
+bool is_console_file(const std::string& file_name) {
+    const std::wstring wide = wide_name(file_name);
+    if (wide.empty()) {
+        return false;
+    }
+    const HANDLE named =
+        CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION file = {};
+    const bool on_disk = identify(named, file);
+    if (named != INVALID_HANDLE_VALUE) {
+        CloseHandle(named);
+    }
+    if (!on_disk) {
+        return false;
+    }
+    for (const int descriptor : {0, 1, 2}) {
+        BY_HANDLE_FILE_INFORMATION console = {};
+        if (identify(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)), console) &&
+            console.dwVolumeSerialNumber == file.dwVolumeSerialNumber &&
+            console.nFileIndexHigh == file.nFileIndexHigh &&
+            console.nFileIndexLow == file.nFileIndexLow) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::FILE* create_file(const std::string& file_name) {
+    const std::wstring wide = wide_name(file_name);
+    return wide.empty() ? nullptr : _wfopen(wide.c_str(), L"wb");
 }
 
 int descriptor_of(std::FILE* stream) {

@@ -128,7 +128,7 @@ std::size_t block_size_for(const std::string& quadric_name) {
 }  // namespace
 
 std::FILE* create_file(const std::string& file_name) {
-    return std::fopen(file_name.c_str(), "wb");
+    return platform::create_file(file_name);
 }
 
 // Until open() hands it a file, every write counts as failed.

@@ -15,8 +15,8 @@
 namespace scene {
 
 // Creates the file of that name, or empties an existing one, for writing in
-// binary mode. Returns nullptr when it cannot be opened (missing folder, a
-// folder's name, no permission).
+// binary mode (platform::create_file). Returns nullptr when it cannot be
+// opened (missing folder, a folder's name, no permission).
 std::FILE* create_file(const std::string& file_name);
 
 // The scene file while it is being written. Made in two steps: the writer

@@ -6,11 +6,16 @@
 #include <iostream>
 #include <streambuf>
 
+#include "platform/platform.h"
+
 namespace support {
 namespace {
 
 // What std::istream turns into its bad state.
 struct read_failure {};
+
+// A read of standard input returned nothing because its terminal is gone.
+bool terminal_gone = false;
 
 // The first failure of a console write: its error number, or 0 when none
 // failed (set to EIO when the library left no number).
@@ -32,7 +37,7 @@ class console_input : public std::streambuf {
         }
         const int byte = read_input_byte();
         if (byte == EOF) {
-            if (std::ferror(stdin)) {
+            if (input_failed()) {
                 throw read_failure();
             }
             return traits_type::eof();
@@ -89,11 +94,30 @@ int read_input_byte() {
     for (;;) {
         errno = 0;
         const int byte = std::getc(stdin);
-        if (byte != EOF || !std::ferror(stdin) || errno != EINTR) {
+        if (byte != EOF) {
             return byte;
+        }
+        if (std::ferror(stdin)) {
+            if (errno != EINTR) {
+                return EOF;
+            }
+        } else {
+            // No bytes: the end, a terminal that is gone, or a terminal
+            // without line editing that had nothing yet.
+            const platform::empty_read meaning = platform::after_empty_read();
+            if (meaning == platform::empty_read::failed) {
+                terminal_gone = true;
+            }
+            if (meaning != platform::empty_read::try_again) {
+                return EOF;
+            }
         }
         std::clearerr(stdin);
     }
+}
+
+bool input_failed() {
+    return terminal_gone || std::ferror(stdin);
 }
 
 bool close_console() {

@@ -15,9 +15,16 @@ namespace support {
 void open_console();
 
 // One byte of standard input, a read interrupted by a signal tried again:
-// EOF at the end of the input or after a failed read (ferror(stdin) tells
-// which).
+// EOF at the end of the input or after a failed read (input_failed() tells
+// which). At a terminal, a read that returns nothing is the end of the input
+// only when the user ended it (Ctrl-D): a terminal that is gone fails the
+// read, and one without line editing is waited on until it has input
+// (platform::after_empty_read).
 int read_input_byte();
+
+// Whether a read of standard input failed: the stream's error, or a terminal
+// that is gone.
+bool input_failed();
 
 // The end of every run, success or error report: flushes standard output and
 // checks it, as GNU coreutils' close_stdout does. When any console write

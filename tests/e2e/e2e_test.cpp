@@ -35,6 +35,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -601,6 +602,14 @@ TEST_P(Failures, ReportAndNoFile) {
 
 const std::string too_long_answer(4096, 'n');
 
+std::string repeated(const std::string& text, int count) {
+    std::string all;
+    for (int i = 0; i < count; ++i) {
+        all += text;
+    }
+    return all;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     EndToEnd, Failures,
     testing::Values(
@@ -646,6 +655,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "The answer '1.9' is read as 1 piece: the count stops at the first character "
                      "that is not a digit. One piece cannot be twisted: answer 'Number of pieces "
                      "for vrillet?' with a whole number from 2 to 32767."},
+        // A long answer is quoted cut to its start, on a character boundary:
+        // the cut once fell inside the twentieth "é" (two bytes in UTF-8).
+        failure_case{"CountQuotedCutOnACharacter", "\n\n\n\n1" + repeated("\xc3\xa9", 30) + "\n\n",
+                     5, nullptr,
+                     "The answer '1" + repeated("\xc3\xa9", 19) +
+                         "...' is read as 1 piece: the count stops at the first character that is "
+                         "not a digit. One piece cannot be twisted: answer 'Number of pieces for "
+                         "vrillet?' with a whole number from 2 to 32767."},
         // Only the angle fault needs the twist count.
         failure_case{"StepBeyondDoubles", "\n\n\n\n2\n1e307\n", 6, nullptr,
                      "The twists turn the pieces beyond the largest angle the file can hold: "
@@ -869,6 +886,8 @@ class descriptors {
         opened_.push_back(opened);
         return opened;
     }
+    // Takes a descriptor opened otherwise, to be closed with the others.
+    void adopt(int descriptor) { opened_.push_back(descriptor); }
     // A file with `text` in it, open for reading.
     int text(const fs::path& path, const std::string& content) {
         write_file(path, content);
@@ -999,6 +1018,165 @@ TEST(FailedConsoleReader, EndsTheProgram) {
     EXPECT_TRUE(fs::is_empty(folder.path()));
 }
 
+// --- the scene file is never one of the console's files -------------------
+
+// Where a standard descriptor of a case goes: "pipe", a device ("/dev/..."),
+// or a file of that name in the case's folder, which holds the answers for
+// standard input and "old\n" for standard error.
+struct console_file_case {
+    const char* name;
+    std::string answers;
+    const char* input;
+    const char* output;
+    const char* errors;  // nullptr: a file outside the folder
+    bool refused;        // false: the file is written, status 0
+};
+
+void PrintTo(const console_file_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// A pipe holding `content`, its writing end closed: the reading end.
+int pipe_holding(descriptors& opened, const std::string& content) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe");
+    }
+    opened.adopt(ends[0]);
+    const bool written =
+        write(ends[1], content.data(), content.size()) == static_cast<ssize_t>(content.size());
+    close(ends[1]);
+    if (!written) {
+        throw std::runtime_error("cannot fill the pipe");
+    }
+    return ends[0];
+}
+
+// All that is in a pipe whose every writer has ended.
+std::string drain(int descriptor) {
+    std::string text;
+    char chunk[4096];
+    for (ssize_t n; (n = read(descriptor, chunk, sizeof chunk)) > 0;) {
+        text.append(chunk, static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
+// korvelan.exe started by wine's cmd with these redirections of its standard
+// descriptors, while it lives: wine gives a program whose descriptors come
+// from Linux handles that tell no volume or file index, where a Windows
+// parent hands it files opened by Windows, as cmd does.
+class started_by_cmd {
+  public:
+    explicit started_by_cmd(const std::string& redirections) : original_(korvelan_command) {
+        const std::string program = "Z:" + replaced(korvelan_command.back(), "/", "\\");
+        korvelan_command.back() = "cmd";
+        korvelan_command.push_back("/c");
+        korvelan_command.push_back(program + redirections);
+    }
+    started_by_cmd(const started_by_cmd&) = delete;
+    started_by_cmd& operator=(const started_by_cmd&) = delete;
+    ~started_by_cmd() { korvelan_command = original_; }
+
+  private:
+    std::vector<std::string> original_;
+};
+
+class ConsoleFile : public testing::TestWithParam<console_file_case> {};
+
+// A name that reaches standard input, output or error (a regular file or a
+// pipe) is refused after the creation message, before anything is emptied:
+// the console text stays whole, the answers stay as they were. Once the scene
+// was written over the console text (`korvelan > twist.pov`, or the name
+// /dev/stdout) or into the answers (`korvelan < answers.txt` answering
+// /dev/stdin), all with status 0. A device stays the user's choice.
+TEST_P(ConsoleFile, RefusedBeforeAnythingIsEmptied) {
+    const console_file_case& c = GetParam();
+    const std::string file_name = c.answers.substr(0, c.answers.find('\n'));
+    if (windows_program && file_name.rfind("/dev/std", 0) == 0) {
+        GTEST_SKIP() << "a Linux name: under wine " << file_name
+                     << " is opened by wine's server, whose standard descriptors are its own";
+    }
+    temp_folder folder;
+    temp_folder io;
+    descriptors opened;
+    const auto place = [&](const char* where, int flags) {
+        return where[0] == '/' ? opened.open_path(where, flags)
+                               : opened.open_path(folder / where, flags);
+    };
+    const int input = std::string(c.input) == "pipe" ? pipe_holding(opened, c.answers)
+                                                     : opened.text(folder / c.input, c.answers);
+    int console_pipe[2] = {-1, -1};
+    int output = -1;
+    if (std::string(c.output) == "pipe") {
+        ASSERT_EQ(pipe2(console_pipe, O_CLOEXEC), 0);
+        opened.adopt(console_pipe[0]);
+        output = console_pipe[1];
+    } else {
+        // As the shell's `>` does: created or emptied.
+        output = place(c.output, O_WRONLY | O_CREAT | O_TRUNC);
+    }
+    if (c.errors != nullptr) {
+        write_file(folder / c.errors, "old\n");
+    }
+    // As the shell's `2>>` does.
+    const int error = c.errors != nullptr ? place(c.errors, O_WRONLY | O_APPEND)
+                                          : opened.open_path(io / "errors", O_WRONLY | O_CREAT);
+    std::optional<started_by_cmd> windows_redirection;
+    if (windows_program && c.output[0] != '/' && std::string(c.output) != "pipe" &&
+        std::string(c.input) != "pipe") {
+        windows_redirection.emplace(std::string(" < ") + c.input + " > " + c.output +
+                                    (c.errors != nullptr ? std::string(" 2>> ") + c.errors : ""));
+    }
+    const outcome run = run_with_descriptors(folder.path(), {input, output, error});
+    std::string console;
+    if (console_pipe[1] >= 0) {
+        close(console_pipe[1]);
+        console = drain(console_pipe[0]);
+    } else if (c.output[0] != '/') {
+        console = read_file(folder / c.output);
+    }
+    if (!c.refused) {
+        EXPECT_EQ(run.status, 0);
+        return;
+    }
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 1);
+    if (c.output[0] != '/') {
+        EXPECT_EQ(console, as_console(banner + prompts_up_to(6) + creating(file_name) +
+                                      error_report("File is the console.")));
+    }
+    if (std::string(c.input) != "pipe") {
+        EXPECT_EQ(read_file(folder / c.input), c.answers);
+    }
+    if (c.errors != nullptr) {
+        EXPECT_EQ(read_file(folder / c.errors), "old\n");
+    }
+}
+
+const std::string default_answers = "\n\n\n\n\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, ConsoleFile,
+    testing::Values(console_file_case{"OutputToTheFile", "twist.pov\n" + default_answers, "answers",
+                                      "twist.pov", nullptr, true},
+                    console_file_case{"OutputNamedDevStdout", "/dev/stdout\n" + default_answers,
+                                      "answers", "console", nullptr, true},
+                    console_file_case{"OutputPipeNamedDevStdout", "/dev/stdout\n" + default_answers,
+                                      "pipe", "pipe", nullptr, true},
+                    console_file_case{"AnswersFileByName", "answers.txt\n" + default_answers,
+                                      "answers.txt", "console", nullptr, true},
+                    console_file_case{"AnswersFileNamedDevStdin", "/dev/stdin\n" + default_answers,
+                                      "answers.txt", "console", nullptr, true},
+                    console_file_case{"AnswersPipeNamedDevStdin", "/dev/stdin\n" + default_answers,
+                                      "pipe", "console", nullptr, true},
+                    console_file_case{"ErrorsToTheFile", "errors.pov\n" + default_answers,
+                                      "answers", "console", "errors.pov", true},
+                    // The null device as the console and as the file: written, as before.
+                    console_file_case{"NullDeviceAllowed", "/dev/null\n" + default_answers,
+                                      "answers", "/dev/null", nullptr, false}),
+    [](const testing::TestParamInfo<console_file_case>& info) { return info.param.name; });
+
 // The largest job's file, as an unlimited run writes it under `file_name`.
 std::string largest_file(const std::string& file_name) {
     temp_folder folder;
@@ -1041,6 +1219,72 @@ TEST(Limits, FileSizeLimitIsAFailedWrite) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.console, write_failure_console());
     expect_beginning_of(read_file(folder / "big.pov"), largest_file("big.pov"));
+}
+
+// A scene file that is a FIFO whose reader quits after 100 bytes: a failed
+// write like any other, with the report and status 1, while SIGPIPE still
+// ends the program for a console reader that quits. Once SIGPIPE ended it
+// right after the creation message, with no report.
+TEST(SceneFileReader, ReaderThatQuitsIsAFailedWrite) {
+    if (windows_program) {
+        GTEST_SKIP() << "Linux-only: Windows has no FIFO, and under wine a write to one whose "
+                        "reader quit never returns";
+    }
+    temp_folder folder;
+    const fs::path fifo = folder / "big.pov";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    std::thread reader([&fifo] {
+        const int end = open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+        char first[100];
+        for (std::size_t got = 0; got < sizeof first;) {
+            const ssize_t n = read(end, first + got, sizeof first - got);
+            if (n <= 0) {
+                break;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        close(end);
+    });
+    const outcome run = run_korvelan(folder.path(), largest_input);
+    // Lets the reader go on where the program never opened the FIFO.
+    const int unblock = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (unblock >= 0) {
+        close(unblock);
+    }
+    reader.join();
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.console, write_failure_console());
+}
+
+// With no descriptor left to put on a closed standard input, the program
+// ends with status 1 and says so on standard error. Once it ended without a
+// word.
+TEST(Limits, NoDescriptorLeftIsSaid) {
+    if (windows_program) {
+        GTEST_SKIP() << "Linux-only: korvelan.exe puts nothing on a closed standard descriptor";
+    }
+    if (under_emulator()) {
+        GTEST_SKIP() << "native only: the emulator needs descriptors of its own";
+    }
+    temp_folder folder;
+    temp_folder io;
+    descriptors opened;
+    const int output = opened.open_path(io / "console", O_WRONLY | O_CREAT);
+    const int error = opened.open_path(io / "errors", O_WRONLY | O_CREAT);
+    const wrapper no_descriptors = {"prlimit", "--nofile=0"};
+    const outcome run = run_with_descriptors(folder.path(), {-1, output, error}, no_descriptors);
+    if (run.status == 127 || run.status == 126) {
+        GTEST_SKIP() << "korvelan cannot start without a free descriptor (a program linked against "
+                        "shared libraries needs one to load them): "
+                     << read_file(io / "errors");
+    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(read_file(io / "console"), "");
+    EXPECT_EQ(read_file(io / "errors"),
+              "korvelan: standard input is closed and cannot be replaced by /dev/null: "s +
+                  std::strerror(EMFILE) + "\n");
+    EXPECT_TRUE(fs::is_empty(folder.path()));
 }
 
 // The fault shim, loaded into korvelan, writing what it injected to a log in
@@ -1184,10 +1428,13 @@ TEST(KeyWait, NoWaitAfterCtrlZ) {
 class terminal_session {
   public:
     // `own_session`: the program leads a session of its own, with the terminal
-    // as its controlling terminal. `raw`: the terminal starts without line
-    // editing, echo or signal keys, so a key reaches the program as typed
-    // whenever it is typed.
-    explicit terminal_session(const fs::path& folder, bool own_session = true, bool raw = false) {
+    // as its controlling terminal. `adjust` changes the terminal's settings
+    // before the program starts (cfmakeraw: without line editing, echo or
+    // signal keys, so a key reaches the program as typed whenever it is
+    // typed); initial_settings are the settings it starts with. `wrapped`
+    // goes in front of korvelan's command.
+    explicit terminal_session(const fs::path& folder, bool own_session = true,
+                              void (*adjust)(termios*) = nullptr, const wrapper& wrapped = {}) {
         master_ = posix_openpt(O_RDWR | O_NOCTTY);
         if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
             throw std::runtime_error("no pseudo-terminal");
@@ -1199,13 +1446,12 @@ class terminal_session {
         }
         fcntl(master_, F_SETFD, FD_CLOEXEC);
         fcntl(terminal_, F_SETFD, FD_CLOEXEC);
-        if (raw) {
-            termios raw_settings = initial_settings;
-            cfmakeraw(&raw_settings);
-            tcsetattr(terminal_, TCSANOW, &raw_settings);
+        if (adjust != nullptr) {
+            adjust(&initial_settings);
+            tcsetattr(terminal_, TCSANOW, &initial_settings);
         }
         const int error =
-            spawn_korvelan(pid_, folder, {}, {}, -1, -1, terminal_name.c_str(), own_session);
+            spawn_korvelan(pid_, folder, wrapped, {}, -1, -1, terminal_name.c_str(), own_session);
         if (error != 0) {
             throw std::runtime_error("cannot start korvelan: "s + std::strerror(error));
         }
@@ -1217,8 +1463,18 @@ class terminal_session {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
-        close(terminal_);
-        close(master_);
+        hang_up();
+    }
+
+    // Closes the test's side of the terminal: the terminal is gone for the
+    // program, and its screen can no longer be read.
+    void hang_up() {
+        if (master_ >= 0) {
+            close(terminal_);
+            close(master_);
+            terminal_ = -1;
+            master_ = -1;
+        }
     }
 
     // Reads the screen until it ends with `text`: the program shows it and
@@ -1452,6 +1708,89 @@ TEST_F(Terminal, ContinueAfterAResetTerminalPutsTheKeySettingsBack) {
     expect_one_key_ends_the_wait(session);
 }
 
+// A terminal that goes away between two answers, with hang-ups ignored (as
+// under nohup): a failed read, not an end of the input, so an existing file
+// of the name already given keeps its text. Once the next read returned
+// nothing, the remaining questions took their defaults and twist.pov was
+// replaced with status 0. The program is stopped while the terminal goes, so
+// the hang-up falls between two reads.
+TEST_F(Terminal, HangUpBetweenAnswersIsAFailedRead) {
+    temp_folder folder;
+    write_file(folder / "twist.pov", "old\n");
+    const wrapper hang_ups_ignored = {"sh", "-c", "trap '' HUP\nexec \"$@\"", "sh"};
+    terminal_session session(folder.path(), true, nullptr, hang_ups_ignored);
+    std::string expected = on_screen(banner);
+    answer_at_terminal(session, {"twist.pov", ""}, expected);
+    ASSERT_TRUE(session.wait_for_screen_ending(prompts[2], patience_ms)) << session.result.console;
+    session.send_signal(SIGSTOP);
+    ASSERT_TRUE(session.wait_for_stop(patience_ms)) << "the program did not stop";
+    session.hang_up();
+    session.send_signal(SIGCONT);
+    ASSERT_TRUE(session.wait_for_end(patience_ms));
+    EXPECT_EQ(session.result.signal, 0);
+    EXPECT_EQ(session.result.status, 1);
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"twist.pov"});
+    EXPECT_EQ(read_file(folder / "twist.pov"), "old\n");
+}
+
+// As a crashed full-screen program leaves a terminal: no line editing, and a
+// read that returns at once with nothing (stty -icanon min 0 time 0).
+void without_line_editing(termios* settings) {
+    settings->c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    settings->c_cc[VMIN] = 0;
+    settings->c_cc[VTIME] = 0;
+}
+
+// At a terminal without line editing the dialogue still waits for whole
+// typed lines, Ctrl-D still ends the input, and the terminal's settings come
+// back afterwards. Once all six prompts showed at once, every question took
+// its default and twist.pov was replaced before anything could be typed.
+TEST_F(Terminal, WithoutLineEditingTheAnswersAreWaitedFor) {
+    temp_folder folder;
+    write_file(folder / "twist.pov", "old\n");
+    terminal_session session(folder.path(), true, without_line_editing);
+    std::string expected = on_screen(banner);
+    ASSERT_TRUE(session.wait_for_screen(
+        [](const std::string& screen) { return screen.find(prompts[0]) != std::string::npos; },
+        patience_ms))
+        << session.result.console;
+    ASSERT_FALSE(session.wait_for_end(500)) << "ended without an answer";
+    EXPECT_EQ(session.result.console, expected + prompts[0]);
+    answer_at_terminal(session, {"pty.pov", "", "", "1", "10"}, expected);
+    ASSERT_TRUE(session.wait_for_screen_ending(prompts[5], patience_ms)) << session.result.console;
+    session.type("\x04");
+    ASSERT_TRUE(session.wait_for_end(patience_ms));
+    expected += prompts[5] + on_screen(creating("pty.pov") + "\nPOV data file pty.pov created.\n");
+    EXPECT_EQ(session.result.status, 0);
+    EXPECT_EQ(session.result.console, expected);
+    EXPECT_EQ(read_file(folder / "pty.pov"),
+              replaced(golden("nine_of_ten"), "twist.pov", "pty.pov"));
+    EXPECT_EQ(read_file(folder / "twist.pov"), "old\n");
+    EXPECT_TRUE(same_settings(session.settings(), session.initial_settings));
+}
+
+// A signal that ends the program during that dialogue, or a stop, leaves the
+// terminal with its own settings, as in the key wait; after the continue the
+// dialogue again reads whole lines.
+TEST_F(Terminal, WithoutLineEditingASignalRestoresTheTerminal) {
+    const auto line_editing = [](const termios& now) { return (now.c_lflag & ICANON) != 0; };
+    temp_folder folder;
+    terminal_session session(folder.path(), false, without_line_editing);
+    ASSERT_TRUE(session.wait_for_settings(line_editing, patience_ms))
+        << "the dialogue does not read whole lines";
+    session.send_signal(SIGTSTP);
+    ASSERT_TRUE(session.wait_for_stop(patience_ms)) << "the program did not stop";
+    EXPECT_TRUE(same_settings(session.settings(), session.initial_settings));
+    session.send_signal(SIGCONT);
+    ASSERT_TRUE(session.wait_for_settings(line_editing, patience_ms))
+        << "whole lines did not come back after the continue";
+    session.send_signal(SIGTERM);
+    ASSERT_TRUE(session.wait_for_end(patience_ms));
+    EXPECT_EQ(session.result.signal, SIGTERM);
+    EXPECT_TRUE(same_settings(session.settings(), session.initial_settings));
+    EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
 // --- korvelan.exe at a console under wine ---------------------------------------
 
 // The screen without the terminal's control sequences (ESC [ ... letter),
@@ -1484,7 +1823,7 @@ TEST(WindowsConsole, KeyWaitEndsWithStatus1ForAKeyAndForCtrlC) {
     for (const bool ctrl_c : {false, true}) {
         SCOPED_TRACE(ctrl_c ? "Ctrl-C" : "key x");
         temp_folder folder;
-        terminal_session session(folder.path(), true, true);
+        terminal_session session(folder.path(), true, cfmakeraw);
         // The console shows a blank as a cursor move: words are looked for.
         const auto showing = [&session](const char* word) {
             return session.wait_for_screen(
@@ -1506,6 +1845,28 @@ TEST(WindowsConsole, KeyWaitEndsWithStatus1ForAKeyAndForCtrlC) {
         EXPECT_EQ(session.result.status, 1) << "signal " << session.result.signal;
         EXPECT_TRUE(fs::is_empty(folder.path()));
     }
+}
+
+// A name typed at the console opens the file of that name: the console
+// delivers it in its input code page, not in the ANSI code page in which the
+// C run-time's fopen reads a name. Once "café.pov" typed at the console
+// created "caf‚.pov" (é is 0x82 in the OEM code pages, ‚ in code page 1252).
+TEST(WindowsConsole, TypedNameOpensTheFileOfThatName) {
+    if (!windows_program) {
+        GTEST_SKIP() << "korvelan.exe under wine only: Linux takes the name's bytes as they are";
+    }
+    temp_folder folder;
+    terminal_session session(folder.path(), true, cfmakeraw);
+    ASSERT_TRUE(session.wait_for_screen(
+        [](const std::string& screen) {
+            return without_control_sequences(screen).find("Vrillet") != std::string::npos;
+        },
+        patience_ms))
+        << session.result.console;
+    session.type("caf\xc3\xa9.pov\r\r\r\r\r\r");
+    ASSERT_TRUE(session.wait_for_end(patience_ms));
+    EXPECT_EQ(session.result.status, 0) << without_control_sequences(session.result.console);
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"caf\xc3\xa9.pov"});
 }
 
 }  // namespace
