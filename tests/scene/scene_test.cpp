@@ -146,11 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SceneText, PieceBlocks) {
     scene::scene_writer out("Part");
     ASSERT_TRUE(out.open(stream_));
-    ASSERT_TRUE(
-        out.write_piece("Part", {0, 7.346938775510204, 0}, {0, 0.40816326530612246, 0}));
+    ASSERT_TRUE(out.write_piece("Part", {0, 7.346938775510204, 0}, {0, 0.40816326530612246, 0}));
     // Negative values keep their sign even when every digit is 0; -0 has none.
-    ASSERT_TRUE(
-        out.write_piece("my part", {-0.0, -7.346938775510204, -0.0004}, {0, 0.0625, 0}));
+    ASSERT_TRUE(out.write_piece("my part", {-0.0, -7.346938775510204, -0.0004}, {0, 0.0625, 0}));
     EXPECT_EQ(finish(out),
               "   quadric { Part\r\n"
               "   rotate <0.000 7.347 0.000> translate <0.000 0.408 0.000>\r\n"
