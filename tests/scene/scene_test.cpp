@@ -335,7 +335,7 @@ TEST(SceneFile, MemoryTakenBeforeTheFile) {
 }
 
 // A writer that was given no file (its opening failed) writes nothing and
-// fails every write; it once crashed on the first block.
+// fails every write, from the first block on, without touching a stream.
 TEST(SceneFile, WriterWithoutAFile) {
     scene::scene_writer out("Part");
     EXPECT_FALSE(out.open(nullptr));
