@@ -1202,8 +1202,8 @@ std::string write_failure_console() {
                       error_report("Writing string to file."));
 }
 
-// Under `ulimit -f` the limit once ended the program with SIGXFSZ and no
-// report; now it is a failed write like any other.
+// Under `ulimit -f` the limit is a failed write like any other, with the
+// report, not the end of the program by SIGXFSZ.
 TEST(Limits, FileSizeLimitIsAFailedWrite) {
     if (windows_program) {
         GTEST_SKIP() << "a Linux file size limit: Windows has none, and SIGXFSZ would end wine "
@@ -1681,8 +1681,8 @@ void expect_one_key_ends_the_wait(terminal_session& session) {
 }
 
 // Ctrl-Z from outside (SIGTSTP): the terminal gets its settings back while
-// the program is stopped. Once it stayed without echo, and after a shell's
-// reset one key no longer ended the wait.
+// the program is stopped, so the shell does not get it without echo; after
+// the continue one key still ends the wait.
 TEST_F(Terminal, StopDuringKeyWaitRestoresTheTerminal) {
     temp_folder folder;
     terminal_session session(folder.path(), false);
@@ -1814,7 +1814,8 @@ std::string without_control_sequences(const std::string& screen) {
 // Started at a terminal, korvelan.exe gets a console from wine there. Any key
 // ends the key wait with exit status 1; so does Ctrl-C where the terminal
 // sends it as the signal SIGINT, which wine hands on as a Ctrl-C event.
-// Regression: that event ended korvelan.exe with status 0 after the report.
+// Left to wine's default handling, that event would end korvelan.exe with
+// status 0 after the report.
 // (The terminal is raw for the dialogue, so that Enter reaches wine's console
 // as typed; at a raw terminal wine's console drops a typed Ctrl-C.)
 TEST(WindowsConsole, KeyWaitEndsWithStatus1ForAKeyAndForCtrlC) {

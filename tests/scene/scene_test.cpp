@@ -364,9 +364,9 @@ TEST(SceneFile, ClosedWriterStaysClosed) {
     EXPECT_FALSE(out.close());
 }
 
-// Regression: the writer once gave every stream a buffer of its own with
-// setvbuf, which broke memory streams handed in by a caller (a crash in the
-// first write). The writer now buffers by itself and works over any stream.
+// A memory stream handed in by a caller is written like a file: the writer
+// buffers by itself and leaves the stream's buffering alone (a buffer of its
+// own set with setvbuf breaks a memory stream: a crash in the first write).
 TEST(SceneFile, WritesThroughAMemoryStream) {
     char* bytes = nullptr;
     std::size_t size = 0;
