@@ -159,7 +159,6 @@ deb() {
 # its dependency on the C library.
 korvelan: shared-library-lacks-prerequisites [usr/bin/korvelan]
 EOF
-    normalize "$root"
     mkdir -p "$root/DEBIAN"
     (cd "$root" && find usr -type f | sort | xargs md5sum) > "$root/DEBIAN/md5sums"
     # Installed-Size as dpkg-gencontrol counts it: KiB per file, rounded up,
