@@ -32,7 +32,7 @@ BENCHMARK(render_fixed_pose_values);
 
 // The std::to_chars path alone, on the same values, to compare the integer
 // path with.
-void render_fixed_general_path(benchmark::State& state) {
+void render_fixed_to_chars_path(benchmark::State& state) {
     char text[numeric::max_rendered_length];
     std::size_t i = 0;
     for (auto _ : state) {
@@ -42,7 +42,7 @@ void render_fixed_general_path(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(render_fixed_general_path);
+BENCHMARK(render_fixed_to_chars_path);
 
 void render_fixed_huge_value(benchmark::State& state) {
     char text[numeric::max_rendered_length];
@@ -67,8 +67,8 @@ void add_pose_step(benchmark::State& state) {
 }
 BENCHMARK(add_pose_step);
 
-// The same sum through the general operations, as every piece did before
-// add_doubles had its short path.
+// The same sum through the general operations (from_double, add,
+// to_double), which add_doubles's short path spares every piece.
 void add_pose_step_general(benchmark::State& state) {
     double ty = 12.345;
     const double step = 20.0 / 32766.0;

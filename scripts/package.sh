@@ -79,13 +79,11 @@ build() {
 }
 
 # Installs the build in DIR for PREFIX into the staging folder DEST (the
-# tree under PREFIX is DEST/PREFIX), the program stripped. The build is
-# configured for PREFIX first, so documents that name installed paths name
-# PREFIX's.
+# tree under PREFIX is DEST/PREFIX), the program stripped. The install writes
+# the documents that name installed paths with PREFIX's
+# (cmake/installed-docs.cmake).
 stage() {
     local dir=$1 prefix=$2 dest=$3
-    cmake -S "$top" -B "$dir" --log-level=WARNING -DCMAKE_INSTALL_PREFIX="$prefix" > /dev/null
-    MAKEFLAGS=--no-print-directory cmake --build "$dir" -j "$jobs" > /dev/null
     DESTDIR=$dest cmake --install "$dir" --prefix "$prefix" --strip > /dev/null
 }
 
@@ -161,7 +159,6 @@ deb() {
 # its dependency on the C library.
 korvelan: shared-library-lacks-prerequisites [usr/bin/korvelan]
 EOF
-    normalize "$root"
     mkdir -p "$root/DEBIAN"
     (cd "$root" && find usr -type f | sort | xargs md5sum) > "$root/DEBIAN/md5sums"
     # Installed-Size as dpkg-gencontrol counts it: KiB per file, rounded up,

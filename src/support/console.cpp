@@ -56,8 +56,7 @@ class console_output : public std::streambuf {
   protected:
     std::streamsize xsputn(const char* bytes, std::streamsize count) override {
         errno = 0;
-        const std::size_t written =
-            std::fwrite(bytes, 1, static_cast<std::size_t>(count), stdout);
+        const std::size_t written = std::fwrite(bytes, 1, static_cast<std::size_t>(count), stdout);
         if (written != static_cast<std::size_t>(count)) {
             note_console_failure();
         }

@@ -13,15 +13,11 @@ void write_error_report(std::ostream& console, std::string_view message) {
     console.flush();
 }
 
-void wait_for_key(bool input_ended) {
+void fatal_error(std::string_view message, bool input_ended) {
+    write_error_report(std::cout, message);
     if (!input_ended) {
         platform::read_key(read_input_byte);
     }
-}
-
-void fatal_error(std::string_view message, bool input_ended) {
-    write_error_report(std::cout, message);
-    wait_for_key(input_ended);
     close_console();
     std::exit(1);
 }

@@ -11,11 +11,9 @@ namespace support {
 // "- Exiting program" and "[Press Any Key]" on lines of their own.
 void write_error_report(std::ostream& console, std::string_view message);
 
-// Waits for one key press on standard input (platform::read_key tells how).
-// When the input has already ended or failed there is nothing to wait for.
-void wait_for_key(bool input_ended);
-
-// Writes the report to standard output, waits for a key, checks the console
+// Writes the report to standard output, waits for one key press on standard
+// input (platform::read_key tells how; not when the input has already ended
+// or failed, as there is nothing to wait for), checks the console
 // (close_console) and ends the process with exit status 1. Does not return.
 [[noreturn]] void fatal_error(std::string_view message, bool input_ended);
 

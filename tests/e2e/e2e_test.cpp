@@ -656,7 +656,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "that is not a digit. One piece cannot be twisted: answer 'Number of pieces "
                      "for vrillet?' with a whole number from 2 to 32767."},
         // A long answer is quoted cut to its start, on a character boundary:
-        // the cut once fell inside the twentieth "é" (two bytes in UTF-8).
+        // a cut at 40 bytes would fall inside the twentieth "é" (two bytes in
+        // UTF-8).
         failure_case{"CountQuotedCutOnACharacter", "\n\n\n\n1" + repeated("\xc3\xa9", 30) + "\n\n",
                      5, nullptr,
                      "The answer '1" + repeated("\xc3\xa9", 19) +
@@ -1086,9 +1087,9 @@ class ConsoleFile : public testing::TestWithParam<console_file_case> {};
 
 // A name that reaches standard input, output or error (a regular file or a
 // pipe) is refused after the creation message, before anything is emptied:
-// the console text stays whole, the answers stay as they were. Once the scene
-// was written over the console text (`korvelan > twist.pov`, or the name
-// /dev/stdout) or into the answers (`korvelan < answers.txt` answering
+// the console text stays whole, the answers stay as they were. Written, the
+// scene would replace the console text (`korvelan > twist.pov`, or the name
+// /dev/stdout) or the answers (`korvelan < answers.txt` answering
 // /dev/stdin), all with status 0. A device stays the user's choice.
 TEST_P(ConsoleFile, RefusedBeforeAnythingIsEmptied) {
     const console_file_case& c = GetParam();
@@ -1172,7 +1173,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       "pipe", "console", nullptr, true},
                     console_file_case{"ErrorsToTheFile", "errors.pov\n" + default_answers,
                                       "answers", "console", "errors.pov", true},
-                    // The null device as the console and as the file: written, as before.
+                    // The null device as the console and as the file: written.
                     console_file_case{"NullDeviceAllowed", "/dev/null\n" + default_answers,
                                       "answers", "/dev/null", nullptr, false}),
     [](const testing::TestParamInfo<console_file_case>& info) { return info.param.name; });
@@ -1201,8 +1202,8 @@ std::string write_failure_console() {
                       error_report("Writing string to file."));
 }
 
-// Under `ulimit -f` the limit once ended the program with SIGXFSZ and no
-// report; now it is a failed write like any other.
+// Under `ulimit -f` the limit is a failed write like any other, with the
+// report, not the end of the program by SIGXFSZ.
 TEST(Limits, FileSizeLimitIsAFailedWrite) {
     if (windows_program) {
         GTEST_SKIP() << "a Linux file size limit: Windows has none, and SIGXFSZ would end wine "
@@ -1223,8 +1224,8 @@ TEST(Limits, FileSizeLimitIsAFailedWrite) {
 
 // A scene file that is a FIFO whose reader quits after 100 bytes: a failed
 // write like any other, with the report and status 1, while SIGPIPE still
-// ends the program for a console reader that quits. Once SIGPIPE ended it
-// right after the creation message, with no report.
+// ends the program for a console reader that quits. SIGPIPE from the file
+// would end it right after the creation message, with no report.
 TEST(SceneFileReader, ReaderThatQuitsIsAFailedWrite) {
     if (windows_program) {
         GTEST_SKIP() << "Linux-only: Windows has no FIFO, and under wine a write to one whose "
@@ -1258,8 +1259,7 @@ TEST(SceneFileReader, ReaderThatQuitsIsAFailedWrite) {
 }
 
 // With no descriptor left to put on a closed standard input, the program
-// ends with status 1 and says so on standard error. Once it ended without a
-// word.
+// ends with status 1 and says so on standard error, never without a word.
 TEST(Limits, NoDescriptorLeftIsSaid) {
     if (windows_program) {
         GTEST_SKIP() << "Linux-only: korvelan.exe puts nothing on a closed standard descriptor";
@@ -1681,8 +1681,8 @@ void expect_one_key_ends_the_wait(terminal_session& session) {
 }
 
 // Ctrl-Z from outside (SIGTSTP): the terminal gets its settings back while
-// the program is stopped. Once it stayed without echo, and after a shell's
-// reset one key no longer ended the wait.
+// the program is stopped, so the shell does not get it without echo; after
+// the continue one key still ends the wait.
 TEST_F(Terminal, StopDuringKeyWaitRestoresTheTerminal) {
     temp_folder folder;
     terminal_session session(folder.path(), false);
@@ -1710,10 +1710,10 @@ TEST_F(Terminal, ContinueAfterAResetTerminalPutsTheKeySettingsBack) {
 
 // A terminal that goes away between two answers, with hang-ups ignored (as
 // under nohup): a failed read, not an end of the input, so an existing file
-// of the name already given keeps its text. Once the next read returned
-// nothing, the remaining questions took their defaults and twist.pov was
-// replaced with status 0. The program is stopped while the terminal goes, so
-// the hang-up falls between two reads.
+// of the name already given keeps its text. Were the empty read that follows
+// taken for the end, the remaining questions would take their defaults and
+// twist.pov would be replaced with status 0. The program is stopped while the
+// terminal goes, so the hang-up falls between two reads.
 TEST_F(Terminal, HangUpBetweenAnswersIsAFailedRead) {
     temp_folder folder;
     write_file(folder / "twist.pov", "old\n");
@@ -1743,8 +1743,9 @@ void without_line_editing(termios* settings) {
 
 // At a terminal without line editing the dialogue still waits for whole
 // typed lines, Ctrl-D still ends the input, and the terminal's settings come
-// back afterwards. Once all six prompts showed at once, every question took
-// its default and twist.pov was replaced before anything could be typed.
+// back afterwards. Were its empty reads taken for the end of the input, all
+// six prompts would show at once, every question would take its default and
+// twist.pov would be replaced before anything could be typed.
 TEST_F(Terminal, WithoutLineEditingTheAnswersAreWaitedFor) {
     temp_folder folder;
     write_file(folder / "twist.pov", "old\n");
@@ -1813,7 +1814,8 @@ std::string without_control_sequences(const std::string& screen) {
 // Started at a terminal, korvelan.exe gets a console from wine there. Any key
 // ends the key wait with exit status 1; so does Ctrl-C where the terminal
 // sends it as the signal SIGINT, which wine hands on as a Ctrl-C event.
-// Regression: that event ended korvelan.exe with status 0 after the report.
+// Left to wine's default handling, that event would end korvelan.exe with
+// status 0 after the report.
 // (The terminal is raw for the dialogue, so that Enter reaches wine's console
 // as typed; at a raw terminal wine's console drops a typed Ctrl-C.)
 TEST(WindowsConsole, KeyWaitEndsWithStatus1ForAKeyAndForCtrlC) {
@@ -1849,8 +1851,9 @@ TEST(WindowsConsole, KeyWaitEndsWithStatus1ForAKeyAndForCtrlC) {
 
 // A name typed at the console opens the file of that name: the console
 // delivers it in its input code page, not in the ANSI code page in which the
-// C run-time's fopen reads a name. Once "café.pov" typed at the console
-// created "caf‚.pov" (é is 0x82 in the OEM code pages, ‚ in code page 1252).
+// C run-time's fopen reads a name. Read in the ANSI code page, "café.pov"
+// typed at the console would create "caf‚.pov" (é is 0x82 in the OEM code
+// pages, ‚ in code page 1252).
 TEST(WindowsConsole, TypedNameOpensTheFileOfThatName) {
     if (!windows_program) {
         GTEST_SKIP() << "korvelan.exe under wine only: Linux takes the name's bytes as they are";

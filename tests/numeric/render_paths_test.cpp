@@ -29,7 +29,8 @@ class path_comparison {
     bool check(double value, int decimals) {
         char fast[numeric::max_rendered_length + 1];
         char general[numeric::max_rendered_length + 1];
-        const std::size_t fast_length = numeric::detail::render_fixed_in_integers(value, decimals, fast);
+        const std::size_t fast_length =
+            numeric::detail::render_fixed_in_integers(value, decimals, fast);
         ++values_;
         if (fast_length == 0) {
             return false;

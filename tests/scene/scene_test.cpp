@@ -146,11 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SceneText, PieceBlocks) {
     scene::scene_writer out("Part");
     ASSERT_TRUE(out.open(stream_));
-    ASSERT_TRUE(
-        out.write_piece("Part", {0, 7.346938775510204, 0}, {0, 0.40816326530612246, 0}));
+    ASSERT_TRUE(out.write_piece("Part", {0, 7.346938775510204, 0}, {0, 0.40816326530612246, 0}));
     // Negative values keep their sign even when every digit is 0; -0 has none.
-    ASSERT_TRUE(
-        out.write_piece("my part", {-0.0, -7.346938775510204, -0.0004}, {0, 0.0625, 0}));
+    ASSERT_TRUE(out.write_piece("my part", {-0.0, -7.346938775510204, -0.0004}, {0, 0.0625, 0}));
     EXPECT_EQ(finish(out),
               "   quadric { Part\r\n"
               "   rotate <0.000 7.347 0.000> translate <0.000 0.408 0.000>\r\n"
@@ -337,7 +335,7 @@ TEST(SceneFile, MemoryTakenBeforeTheFile) {
 }
 
 // A writer that was given no file (its opening failed) writes nothing and
-// fails every write; it once crashed on the first block.
+// fails every write, from the first block on, without touching a stream.
 TEST(SceneFile, WriterWithoutAFile) {
     scene::scene_writer out("Part");
     EXPECT_FALSE(out.open(nullptr));
@@ -366,9 +364,9 @@ TEST(SceneFile, ClosedWriterStaysClosed) {
     EXPECT_FALSE(out.close());
 }
 
-// Regression: the writer once gave every stream a buffer of its own with
-// setvbuf, which broke memory streams handed in by a caller (a crash in the
-// first write). The writer now buffers by itself and works over any stream.
+// A memory stream handed in by a caller is written like a file: the writer
+// buffers by itself and leaves the stream's buffering alone (a buffer of its
+// own set with setvbuf breaks a memory stream: a crash in the first write).
 TEST(SceneFile, WritesThroughAMemoryStream) {
     char* bytes = nullptr;
     std::size_t size = 0;
