@@ -2,21 +2,35 @@
 // in, one run of the program, its results out. The module does the whole
 // run; this only moves bytes across its memory.
 
-// Runs the program once on `answers`, the bytes of the answers as the
-// console reads them (each ended by a line feed), with the module's
-// instance (after _initialize). Returns what the run gave:
+// Runs the program once on `input`, a Uint8Array of the bytes the console
+// would read (each answer ended by a line feed; answerLines makes them from
+// six answers), with the module's instance (after _initialize). Returns what
+// the run gave, as data the run itself reported (never read back from its
+// console text or its file):
 //   written   true when the file was written
-//   file      its bytes (a copy), empty after a refusal
+//   file      Uint8Array, its bytes (a copy); empty unless written
 //   name      the name to save it under (the answered name's last part)
 //   console   the console text the program showed
-//   failure   the refusal or error message, '' after a written file
-//   decides   the answer (1 to 6) the refusal stands beside, 0 if none
-//   poses     Float64Array of rx ry rz tx ty tz per piece, as the file declares them
-//   scale     the piece shape's scale along X, as the file declares it
-export function run_korvelan(instance, answers) {
+//   failure   the refusal or error message; '' after a written file
+//   decides   the question (1 to 6) beside which the refusal stands; 0 if none
+//   readAs    how each number answer was read, for the line under its field:
+//               { length, pieces, twists }, each null when the run stopped
+//               before that question was answered, otherwise
+//               { value, defaulted } for length and twists, and
+//               { value, defaulted, stoppedEarly, wrapped } for pieces:
+//               value     the number the run goes on with, after the default
+//                         ("abc" as the length -> 20, "65538" pieces -> 2,
+//                         "5.5" pieces -> 5, "12 units" -> 12)
+//               defaulted the answer gave no number or 0, so the default is taken
+//               stoppedEarly  text after the count's digits was not read
+//               wrapped   the count typed lies outside -32768..32767
+//   poses     Float64Array, rx ry rz tx ty tz of each piece in file order,
+//             as the run's own piece sequence gave them; empty unless written
+//   scale     the piece shape's scale along X (length / 4); 0 unless written
+export function runKorvelan(instance, input) {
   const x = instance.exports;
-  const at = x.korvelan_answers(answers.length);
-  new Uint8Array(x.memory.buffer, at, answers.length).set(answers);
+  const at = x.korvelan_answers(input.length);
+  new Uint8Array(x.memory.buffer, at, input.length).set(input);
   const written = x.korvelan_run() === 0;
   // Read the memory only now: the run may have grown it.
   const bytes = (pointer, size) => new Uint8Array(x.memory.buffer, pointer, size).slice();
@@ -29,12 +43,22 @@ export function run_korvelan(instance, answers) {
     console: text(x.korvelan_console(), x.korvelan_console_size()),
     failure: text(x.korvelan_failure(), x.korvelan_failure_size()),
     decides: x.korvelan_deciding_answer(),
+    // Until the module reports how it read the numbers, nothing is claimed.
+    readAs: { length: null, pieces: null, twists: null },
     poses: new Float64Array(x.memory.buffer, x.korvelan_poses(), count * 6).slice(),
     scale: x.korvelan_piece_scale(),
   };
 }
 
-// The answers of the page's six fields as the console would read them.
-export function answer_lines(answers) {
+// The bytes the console would read for six answers, each one line. An answer
+// must not hold a character that ends or splits a line at the console (LF,
+// CR, NUL, Ctrl-Z): the page refuses such an answer itself, and this throws a
+// RangeError rather than let one answer run into another.
+export function answerLines(answers) {
+  answers.forEach((answer, i) => {
+    if (/[\n\r\0\x1a]/.test(answer)) {
+      throw new RangeError(`answer ${i + 1} holds a line end, NUL or Ctrl-Z`);
+    }
+  });
   return new TextEncoder().encode(answers.map((answer) => answer + '\n').join(''));
 }

@@ -1,7 +1,7 @@
 // The page: the six answers go to the program compiled to WebAssembly on
 // every change; its refusal is shown beside the answer that decides it, its
 // file is offered for download, and its pieces are drawn.
-import { answer_lines, run_korvelan } from './korvelan_module.mjs';
+import { answerLines, runKorvelan } from './korvelan_module.mjs';
 import { make_preview } from './preview.js';
 import { wasi_imports } from './wasi_imports.js';
 
@@ -103,7 +103,7 @@ function update() {
   form.removeAttribute('aria-busy');
   const started = performance.now();
   try {
-    last = run_korvelan(instance, answer_lines(answers.map((input) => input.value)));
+    last = runKorvelan(instance, answerLines(answers.map((input) => input.value)));
   } catch (error) {
     // A run that traps (out of memory) leaves the module unusable: start anew.
     last = null;

@@ -12,7 +12,7 @@ import { join, resolve } from 'node:path';
 import { test } from 'node:test';
 import { WASI } from 'node:wasi';
 
-import { run_korvelan } from '../korvelan_module.mjs';
+import { runKorvelan } from '../korvelan_module.mjs';
 import { fnv1a64, jobs, largest, refusals } from './jobs.mjs';
 
 const [wasm_path, program, golden_dir] = process.argv.slice(2).map((path) => path && resolve(path));
@@ -54,7 +54,7 @@ const blocks_in = (file) => Buffer.from(file).toString('latin1').split('\r\n   q
 test('every job writes the golden file and the console program\'s bytes', async (t) => {
   for (const job of jobs) {
     await t.test(job.name, () => {
-      const page = run_korvelan(instance, bytes_of(job.input));
+      const page = runKorvelan(instance, bytes_of(job.input));
       const native = run_program(job.input);
       assert.equal(page.failure, '');
       assert.ok(page.written);
@@ -74,7 +74,7 @@ test('every job writes the golden file and the console program\'s bytes', async 
 
 test('the largest job matches its size and hash', () => {
   const started = performance.now();
-  const page = run_korvelan(instance, bytes_of(largest.input));
+  const page = runKorvelan(instance, bytes_of(largest.input));
   const elapsed = performance.now() - started;
   const [size, hash, pieces] = readFileSync(join(golden_dir, 'largest.fnv'), 'utf8').trim().split(/\s+/);
   assert.ok(page.written);
@@ -85,12 +85,12 @@ test('the largest job matches its size and hash', () => {
 });
 
 test('the poses are the numbers of the file\'s blocks, in order', () => {
-  const page = run_korvelan(instance, bytes_of('\n\n\n\n\n\n'));
+  const page = runKorvelan(instance, bytes_of('\n\n\n\n\n\n'));
   assert.equal(page.scale, 5);
   assert.equal(page.poses.length, 50 * 6);
   assert.deepEqual([...page.poses.slice(0, 12)], [0, 0, 0, 0, 0, 0, 0, 7.347, 0, 0, 0.408, 0]);
   assert.deepEqual([...page.poses.slice(-6)], [0, 360, 0, 0, 20, 0]);
-  const negative = run_korvelan(instance, bytes_of('\n\n\n-10\n\n\n'));
+  const negative = runKorvelan(instance, bytes_of('\n\n\n-10\n\n\n'));
   assert.equal(negative.scale, -2.5);
   assert.equal(negative.poses.length, 0, 'an empty union has no pose');
 });
@@ -98,7 +98,7 @@ test('the poses are the numbers of the file\'s blocks, in order', () => {
 test('refusals carry the program\'s message and the answer that decides them', async (t) => {
   for (const refusal of refusals) {
     await t.test(refusal.name, () => {
-      const page = run_korvelan(instance, bytes_of(refusal.input));
+      const page = runKorvelan(instance, bytes_of(refusal.input));
       const native = run_program(refusal.input);
       assert.equal(page.written, false);
       assert.equal(page.file.length, 0, 'no file after a refusal');
@@ -115,7 +115,7 @@ test('a name with a folder part is saved under its last part, written as typed',
   const golden = readFileSync(join(golden_dir, 'default.pov'), 'latin1');
   for (const [answer, name] of [['scenes/x.pov', 'x.pov'], ['sub\\y.pov', 'y.pov']]) {
     await t.test(answer, () => {
-      const page = run_korvelan(instance, bytes_of(`${answer}\n`));
+      const page = runKorvelan(instance, bytes_of(`${answer}\n`));
       assert.ok(page.written);
       assert.equal(page.name, name);
       assert.equal(Buffer.from(page.file).toString('latin1'), golden.replaceAll('twist.pov', answer));
@@ -124,8 +124,8 @@ test('a name with a folder part is saved under its last part, written as typed',
 });
 
 test('a run after a refusal starts afresh', () => {
-  run_korvelan(instance, bytes_of('\n\n\n\n1\n\n'));
-  const page = run_korvelan(instance, bytes_of('\n\n\n5\n2\n1\n'));
+  runKorvelan(instance, bytes_of('\n\n\n\n1\n\n'));
+  const page = runKorvelan(instance, bytes_of('\n\n\n5\n2\n1\n'));
   assert.equal(page.failure, '');
   assert.equal(page.decides, 0);
   assert.ok(Buffer.from(page.file).equals(readFileSync(join(golden_dir, 'two_pieces.pov'))));
