@@ -8,7 +8,7 @@
 #include <string>
 
 #include "numeric/numeric.h"
-#include "numeric/render_internal.h"
+#include "numeric/render_engines.h"
 #include "scene/scene.h"
 
 namespace {
@@ -38,7 +38,7 @@ void render_fixed_to_chars_path(benchmark::State& state) {
     for (auto _ : state) {
         const double value = typical_values[i++ % std::size(typical_values)];
         benchmark::DoNotOptimize(value);
-        benchmark::DoNotOptimize(numeric::detail::render_fixed_with_to_chars(value, 3, text));
+        benchmark::DoNotOptimize(numeric::detail::render_with_to_chars(value, 3, text));
         benchmark::ClobberMemory();
     }
 }

@@ -1,58 +1,60 @@
-// render_fixed has a fast path in integer arithmetic (render_fixed_in_integers)
-// and a general path through std::to_chars (render_fixed_with_to_chars).
-// Wherever the fast path answers, its text must be the
-// general path's, byte for byte: these checks hold the two against each other
-// on the values where they could part (exact halves at the 16th digit, halves
-// at the last decimal, carries, powers of ten, signs, zeros) and on the
-// numbers a scene file is made of.
+// render_fixed tries two speed paths before the exact one: the direct cut
+// (render_by_direct_cut) and the 16 digits in integers (render_in_integers),
+// then std::to_chars (render_with_to_chars). Wherever a speed path answers,
+// its text must be the exact path's, byte for byte: these checks hold each
+// of the two against it on the values where they could part (exact halves
+// at the 16th digit, halves at the last decimal, carries, powers of ten,
+// signs, zeros) and on the numbers a scene file is made of.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "numeric/numeric.h"
-#include "numeric/render_internal.h"
+#include "numeric/render_engines.h"
 #include "test_support.h"
 
 namespace {
 
 using numeric_test::hex;
 
-// Compares the two paths on every value handed to it; counts where the fast
-// path answered and keeps the first mismatches.
+using speed_path = std::optional<std::size_t> (*)(double, int, char*);
+
+// Compares both speed paths with the exact path on every value handed to
+// it; counts where each answered and keeps the first mismatches.
 class path_comparison {
   public:
-    // Returns whether the fast path answered.
+    // Returns whether the integer path answered.
     bool check(double value, int decimals) {
-        char fast[numeric::max_rendered_length + 1];
-        char general[numeric::max_rendered_length + 1];
-        const std::size_t fast_length =
-            numeric::detail::render_fixed_in_integers(value, decimals, fast);
+        char exact[numeric::max_rendered_length + 1];
+        const std::string exact_text(exact,
+                                     numeric::detail::render_with_to_chars(value, decimals, exact));
         ++values_;
-        if (fast_length == 0) {
+        if (compare("direct cut", numeric::detail::render_by_direct_cut, value, decimals,
+                    exact_text)) {
+            ++cut_;
+        }
+        if (!compare("integers", numeric::detail::render_in_integers, value, decimals,
+                     exact_text)) {
             return false;
         }
         ++answered_;
-        const std::size_t general_length =
-            numeric::detail::render_fixed_with_to_chars(value, decimals, general);
-        const std::string fast_text(fast, fast_length);
-        const std::string general_text(general, general_length);
-        if (fast_text != general_text && mismatches_.size() < 10) {
-            mismatches_.push_back(hex(value) + " with " + std::to_string(decimals) +
-                                  " decimals: fast " + fast_text + ", general " + general_text);
-        }
         return true;
     }
 
     int answered() const { return answered_; }
+    int cut() const { return cut_; }
     int values() const { return values_; }
 
     std::string report() const {
         std::string all = std::to_string(answered_) + " of " + std::to_string(values_) +
-                          " values answered by the fast path; first mismatches:\n";
+                          " values answered in integers, " + std::to_string(cut_) +
+                          " by the direct cut; first mismatches:\n";
         for (const std::string& m : mismatches_) {
             all += "  " + m + "\n";
         }
@@ -61,12 +63,79 @@ class path_comparison {
     bool agreed() const { return mismatches_.empty(); }
 
   private:
+    bool compare(const char* name, speed_path path, double value, int decimals,
+                 const std::string& exact_text) {
+        char fast[numeric::max_rendered_length + 1];
+        const std::optional<std::size_t> length = path(value, decimals, fast);
+        if (!length) {
+            return false;
+        }
+        const std::string fast_text(fast, *length);
+        if (fast_text != exact_text && mismatches_.size() < 10) {
+            mismatches_.push_back(hex(value) + " with " + std::to_string(decimals) +
+                                  " decimals: " + name + " " + fast_text + ", exact " + exact_text);
+        }
+        return true;
+    }
+
     int values_ = 0;
     int answered_ = 0;
+    int cut_ = 0;
     std::vector<std::string> mismatches_;
 };
 
-// The fast path promises an answer for normal values from 2^-39 up to well
+// Where each speed path answers and where it leaves the value to the next:
+// an answer is render_fixed's text, and a path that declines writes nothing.
+TEST(render_fixed_paths, answer_only_where_they_are_exact) {
+    struct speed_case {
+        const char* path_name;
+        speed_path path;
+        double value;
+        int decimals;
+        const char* text;  // nullptr: the path declines
+    };
+    const speed_path cut = numeric::detail::render_by_direct_cut;
+    const speed_path integers = numeric::detail::render_in_integers;
+    const speed_case cases[] = {
+        {"direct cut", cut, 7.346938775510204, 3, "7.347"},
+        {"direct cut", cut, -352.6530612244898, 3, "-352.653"},
+        {"direct cut", cut, 19.591836734693878, 2, "19.59"},
+        {"direct cut", cut, 0.0006, 3, "0.001"},
+        {"direct cut", cut, 0.0005, 3, nullptr},  // within the margin of a half
+        {"direct cut", cut, 0.625, 2, nullptr},   // an exact half
+        {"direct cut", cut, 0.0004, 3, nullptr},  // below 2^-11
+        {"direct cut", cut, 4e15, 3, nullptr},    // whole units of 2^e, no fraction
+        {"direct cut", cut, 0.0, 3, nullptr},     // zeros take the integer path
+        {"direct cut", cut, 2.25, 1, nullptr},    // one decimal
+        {"direct cut", cut, 2.25, 0, nullptr},    // no decimals
+        {"integers", integers, 0.0005, 3, "0.001"},
+        {"integers", integers, 0.625, 2, "0.63"},
+        {"integers", integers, -0.0004, 3, "-0.000"},
+        {"integers", integers, 0.9996, 3, "1.000"},
+        {"integers", integers, -0.0, 2, "0.00"},
+        {"integers", integers, 0.0, 0, "0"},
+        {"integers", integers, 1e15, 0, "1000000000000000"},
+        {"integers", integers, 1e-13, 3, nullptr},   // below 10^-12
+        {"integers", integers, 1e16, 3, nullptr},    // 16th digit before the last decimal
+        {"integers", integers, 5e-324, 3, nullptr},  // subnormal
+    };
+    for (const speed_case& c : cases) {
+        char out[numeric::max_rendered_length + 1];
+        std::memset(out, '#', sizeof out);
+        const std::optional<std::size_t> length = c.path(c.value, c.decimals, out);
+        const std::string label = std::string(c.path_name) + " on " + hex(c.value) + " with " +
+                                  std::to_string(c.decimals) + " decimals";
+        if (c.text == nullptr) {
+            EXPECT_FALSE(length) << label;
+            EXPECT_EQ(std::string(out, sizeof out), std::string(sizeof out, '#')) << label;
+        } else {
+            ASSERT_TRUE(length) << label;
+            EXPECT_EQ(std::string(out, *length), c.text) << label;
+        }
+    }
+}
+
+// The integer path promises an answer for normal values from 2^-39 up to well
 // below 10^(16 - decimals), where the 16th digit is at or after the last decimal.
 bool fast_path_promised(double value, int decimals) {
     const double magnitude = std::fabs(value);
@@ -138,7 +207,7 @@ TEST(render_fixed_paths, agree_near_halves_of_the_last_decimal_and_on_carries) {
 }
 
 TEST(render_fixed_paths, agree_within_a_sixteenth_digit_of_halves_of_the_last_decimal) {
-    // With up to three decimals the fast path cuts the binary value itself
+    // With two or three decimals the direct cut takes the binary value itself
     // wherever it lies further from a half of the last decimal than the
     // 16-digit rounding can move it: up to 9 ulps with three decimals, ten
     // times as many for each decimal fewer, depending on where the value
@@ -163,11 +232,13 @@ TEST(render_fixed_paths, agree_within_a_sixteenth_digit_of_halves_of_the_last_de
         paths.check(value, decimals);
     }
     EXPECT_GT(paths.answered(), paths.values() * 9 / 10);
+    // The direct cut must meet values at the edge of its margin.
+    EXPECT_GT(paths.cut(), paths.values() / 20) << paths.report();
     EXPECT_TRUE(paths.agreed()) << paths.report();
 }
 
 TEST(render_fixed_paths, agree_around_powers_of_ten_and_of_two) {
-    // The fast path estimates the decimal exponent from the binary one and
+    // The integer path estimates the decimal exponent from the binary one and
     // corrects it by one; the values on either side of each power show a
     // wrong estimate or a missed correction.
     path_comparison paths;
@@ -197,7 +268,7 @@ TEST(render_fixed_paths, agree_on_random_doubles_of_every_size_and_on_zeros) {
     std::mt19937_64 random(0x726E64);  // fixed seed: reproducible
     path_comparison paths;
     for (int i = 0; i < 200000; ++i) {
-        // Every magnitude the fast path takes and a little beyond on both sides.
+        // Every magnitude the integer path takes and a little beyond on both sides.
         const double fraction = 0.5 + static_cast<double>(random() >> 11) * 0x1p-54;
         const int exponent = static_cast<int>(random() % 110) - 50;
         const int decimals = static_cast<int>(random() % (numeric::max_decimals + 1));
@@ -210,7 +281,7 @@ TEST(render_fixed_paths, agree_on_random_doubles_of_every_size_and_on_zeros) {
     for (int decimals = 0; decimals <= numeric::max_decimals; ++decimals) {
         EXPECT_TRUE(paths.check(0.0, decimals));
         EXPECT_TRUE(paths.check(-0.0, decimals));
-        // Subnormals and the extremes are the general path's alone.
+        // Subnormals and the extremes are the exact path's alone.
         EXPECT_FALSE(paths.check(5e-324, decimals));
         EXPECT_FALSE(paths.check(-1.7976931348623157e308, decimals));
     }
@@ -238,6 +309,8 @@ TEST(render_fixed_paths, agree_on_the_poses_of_long_sequences) {
         }
     }
     EXPECT_GT(paths.answered(), paths.values() * 99 / 100);
+    // The direct cut is the speed of a scene file: it takes nearly all of them.
+    EXPECT_GT(paths.cut(), paths.values() * 9 / 10) << paths.report();
     EXPECT_TRUE(paths.agreed()) << paths.report();
 }
 
