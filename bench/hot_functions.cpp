@@ -13,8 +13,9 @@
 
 namespace {
 
-// Values as a piece block holds them: an angle, a position, a zero; and
-// values the integer path hands to std::to_chars (tiny and huge).
+// Values as a piece block holds them: an angle, a position, a zero, which
+// the direct cut leaves to the integer path, and a value that lies too near
+// a half of the last decimal for the direct cut.
 const double typical_values[] = {
     7.346938775510204, 352.6530612244898, 19.591836734693878, 0.40816326530612246, 0.0, -123.4565};
 
@@ -30,8 +31,8 @@ void render_fixed_pose_values(benchmark::State& state) {
 }
 BENCHMARK(render_fixed_pose_values);
 
-// The std::to_chars path alone, on the same values, to compare the integer
-// path with.
+// The std::to_chars path alone, on the same values, to compare the speed
+// paths with.
 void render_fixed_to_chars_path(benchmark::State& state) {
     char text[numeric::max_rendered_length];
     std::size_t i = 0;
@@ -43,6 +44,20 @@ void render_fixed_to_chars_path(benchmark::State& state) {
     }
 }
 BENCHMARK(render_fixed_to_chars_path);
+
+// The 16 digits in integers alone, on the same values: what render_fixed
+// spends where the direct cut declines.
+void render_fixed_integer_path(benchmark::State& state) {
+    char text[numeric::max_rendered_length];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const double value = typical_values[i++ % std::size(typical_values)];
+        benchmark::DoNotOptimize(value);
+        benchmark::DoNotOptimize(numeric::detail::render_in_integers(value, 3, text));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(render_fixed_integer_path);
 
 void render_fixed_huge_value(benchmark::State& state) {
     char text[numeric::max_rendered_length];

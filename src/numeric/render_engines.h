@@ -14,6 +14,10 @@
 
 namespace numeric::detail {
 
+// render_fixed rounds the value to this many significant digits before it
+// cuts after the last decimal.
+constexpr int significant_digits = 16;
+
 // The direct cut (render_direct_cut.h, inline, so that the dispatcher's
 // usual path is one straight run): the printed value straight from the
 // binary value, for two or three decimals and normal values from 2^-11

@@ -15,8 +15,6 @@ namespace numeric::detail {
 
 namespace {
 
-constexpr int significant_digits = 16;
-
 // The 16 significant digits as an integer in [10^15, 10^16] and the power of
 // ten of the first: |value| ~ significand * 10^(exponent - 15).
 struct decimal_significand {

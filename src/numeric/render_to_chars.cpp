@@ -12,8 +12,6 @@ namespace numeric::detail {
 
 namespace {
 
-constexpr int significant_digits = 16;
-
 // A magnitude's 16 significant digits as characters and the power of ten of
 // the first: magnitude ~ digit[0].digit[1]...digit[15] * 10^exponent.
 struct scientific_digits {
