@@ -18,8 +18,8 @@
 //
 // The engine is inline, unlike the others: render_fixed takes it for nearly
 // every number, and a call that hands its optional result back through
-// memory costs a quarter as much as the cut itself. Not part of the module's interface: included
-// by render_engines.h.
+// memory costs a quarter as much as the cut itself. Not part of the
+// module's interface: included by render_engines.h.
 #pragma once
 
 #include <cstddef>
