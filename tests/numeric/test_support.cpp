@@ -100,7 +100,7 @@ bool increment_digits(std::string& digits) {
 
 // Steps 2 to 4 of the rendering rule for a value 0.s x 10^point whose 16
 // significant digits `s` are already rounded.
-std::string render_sixteen_digits(bool negative, const std::string& s, int point, int decimals) {
+std::string render_rounded_digits(bool negative, const std::string& s, int point, int decimals) {
     auto digit = [&](long index) { return index >= 0 && index < 16 ? s[index] : '0'; };
     std::string kept;
     for (long i = 0; i < point; ++i) {
@@ -301,7 +301,7 @@ std::vector<std::string> reference_render(double value, int decimals) {
             s = "1" + s.substr(0, 15);
             ++point;
         }
-        texts.push_back(render_sixteen_digits(value < 0, s, point, decimals));
+        texts.push_back(render_rounded_digits(value < 0, s, point, decimals));
     }
     return texts;
 }
