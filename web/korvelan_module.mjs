@@ -31,22 +31,32 @@ export function runKorvelan(instance, input) {
   const x = instance.exports;
   const at = x.korvelan_answers(input.length);
   new Uint8Array(x.memory.buffer, at, input.length).set(input);
-  const written = x.korvelan_run() === 0;
-  // Read the memory only now: the run may have grown it.
-  const bytes = (pointer, size) => new Uint8Array(x.memory.buffer, pointer, size).slice();
-  const text = (pointer, size) => new TextDecoder().decode(bytes(pointer, size));
-  const count = x.korvelan_pose_count();
+  const results = x.korvelan_run();
+  // Read the memory only now: the run may have grown it. The offsets are
+  // those of the results struct in korvelan_web.cpp.
+  const view = new DataView(x.memory.buffer, results, 104);
+  const u32 = (offset) => view.getUint32(offset, true);
+  const bytes = (offset) => new Uint8Array(x.memory.buffer, u32(offset), u32(offset + 4)).slice();
+  const text = (offset) => new TextDecoder().decode(bytes(offset));
+  const number = (offset, isCount) => {
+    if (view.getUint8(offset + 8) === 0) {
+      return null;
+    }
+    const read = { value: view.getFloat64(offset, true), defaulted: view.getUint8(offset + 9) !== 0 };
+    return isCount
+      ? { ...read, stoppedEarly: view.getUint8(offset + 10) !== 0, wrapped: view.getUint8(offset + 11) !== 0 }
+      : read;
+  };
   return {
-    written,
-    file: bytes(x.korvelan_file(), x.korvelan_file_size()),
-    name: text(x.korvelan_download_name(), x.korvelan_download_name_size()),
-    console: text(x.korvelan_console(), x.korvelan_console_size()),
-    failure: text(x.korvelan_failure(), x.korvelan_failure_size()),
-    decides: x.korvelan_deciding_answer(),
-    // Until the module reports how it read the numbers, nothing is claimed.
-    readAs: { length: null, pieces: null, twists: null },
-    poses: new Float64Array(x.memory.buffer, x.korvelan_poses(), count * 6).slice(),
-    scale: x.korvelan_piece_scale(),
+    written: u32(0) === 1,
+    file: bytes(8),
+    name: text(32),
+    console: text(16),
+    failure: text(24),
+    decides: u32(4),
+    readAs: { length: number(56, false), pieces: number(72, true), twists: number(88, false) },
+    poses: new Float64Array(x.memory.buffer, u32(40), u32(44) * 6).slice(),
+    scale: view.getFloat64(48, true),
   };
 }
 

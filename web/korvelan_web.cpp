@@ -1,20 +1,22 @@
 // korvelan in the browser: the program's whole run as a WebAssembly library
 // module. The page writes the six answers into the module's memory, one line
-// each, starts one run, and reads back what the run gave: the scene file's
-// bytes, the console text, the refusal and which answer decides it, the name
-// to save the file under, and the poses of the pieces as the file declares
-// them. Nothing of the dialogue or the arithmetic is done here or in the page.
+// each, starts one run, and reads back what the run reported: the scene
+// file's bytes, the console text, the refusal and the question that decides
+// it, how each number answer was read, the name to save the file under, and
+// the poses of the pieces. Nothing of the dialogue or the arithmetic is done
+// here or in the page.
 //
 // Built for wasm32-wasi as a reactor (no main): the page calls _initialize
-// once, then any number of runs. Every pointer returned stays valid until
-// the next korvelan_answers or korvelan_run.
+// once, then any number of runs. Two exports:
+//   korvelan_answers(size)  room for the answers' bytes; returns where to write them
+//   korvelan_run()          runs; returns where the run's `results` are
+// Everything the results point to stays valid until the next korvelan_answers.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <sstream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "app/app.h"
@@ -23,16 +25,67 @@
 
 namespace {
 
-// One run's input and results.
-std::string answers;
-std::string console_text;
-std::string failure_text;
-std::string download_name;
-char* file_bytes = nullptr;  // from open_memstream, the file as the run closed it
-std::size_t file_size = 0;
-bool file_created = false;  // the run got as far as creating the file
-std::vector<double> poses;  // rx ry rz tx ty tz of each piece, in file order
-double piece_scale = 0.0;   // the piece shape's scale along X
+// A number answer as the page reads it: `read` is 0 when the run stopped
+// before the answer was taken, and then the rest means nothing.
+struct number_results {
+    double value;
+    std::uint8_t read;
+    std::uint8_t defaulted;
+    std::uint8_t stopped_early;  // the count only
+    std::uint8_t wrapped;        // the count only
+    std::uint32_t unused;
+};
+
+// One run's results, read by web/korvelan_module.mjs at the fixed offsets
+// below (wasm32: pointers and sizes are 4 bytes, little-endian). Pointers
+// with a size of 0 may be anything.
+struct results {
+    std::uint32_t written;       //   0  1 when the file was written
+    std::uint32_t decides;       //   4  the question (1 to 6) that decides the failure; 0 if none
+    const char* file;            //   8  the file's bytes
+    std::uint32_t file_size;     //  12
+    const char* console;         //  16  the console text
+    std::uint32_t console_size;  //  20
+    const char* failure;         //  24  the refusal or error message
+    std::uint32_t failure_size;  //  28
+    const char* name;            //  32  the name to save the file under
+    std::uint32_t name_size;     //  36
+    const double* poses;         //  40  rx ry rz tx ty tz of each piece, in file order
+    std::uint32_t pose_count;    //  44
+    double scale;                //  48  the piece shape's scale along X
+    number_results length;       //  56
+    number_results pieces;       //  72
+    number_results twists;       //  88
+};                               // 104
+
+#define KORVELAN_AT(field, offset) \
+    static_assert(offsetof(results, field) == (offset), "korvelan_module.mjs reads " #field " there")
+#if defined(__wasm32__)
+KORVELAN_AT(file, 8);
+KORVELAN_AT(console, 16);
+KORVELAN_AT(failure, 24);
+KORVELAN_AT(name, 32);
+KORVELAN_AT(poses, 40);
+KORVELAN_AT(scale, 48);
+KORVELAN_AT(length, 56);
+KORVELAN_AT(pieces, 72);
+KORVELAN_AT(twists, 88);
+static_assert(sizeof(results) == 104, "korvelan_module.mjs reads 104 bytes");
+#endif
+
+// The storage the results point into, with the answers of the next run.
+struct run_data {
+    std::string answers;
+    std::string console;
+    std::string failure;
+    std::string name;
+    char* file = nullptr;  // from open_memstream, the file as the run closed it
+    std::size_t file_size = 0;
+    std::vector<double> poses;
+    results out{};
+};
+
+run_data data;
 
 // The name a browser saves the file under: the answered name without its
 // folder part ('/' or '\'). Empty when that leaves no name of a file.
@@ -46,82 +99,31 @@ std::string base_name(const std::string& file_name) {
 // The page's file creator: the file lives in memory. A name that names no
 // file cannot be opened, as at the console.
 std::FILE* create_in_memory(const std::string& file_name) {
-    file_created = true;
-    download_name = base_name(file_name);
-    if (download_name.empty()) {
+    data.name = base_name(file_name);
+    if (data.name.empty()) {
         return nullptr;
     }
-    return open_memstream(&file_bytes, &file_size);
+    return open_memstream(&data.file, &data.file_size);
 }
 
-// The number of prompts the console shows: each ends in its bracketed
-// default and ": ", which the banner does not contain and the program never
-// echoes an answer.
-int prompts_shown(std::string_view console) {
-    int count = 0;
-    for (std::size_t at = console.find("]: "); at != std::string_view::npos;
-         at = console.find("]: ", at + 3)) {
-        ++count;
-    }
-    return count;
+number_results number_of(const std::optional<app::number_read>& read) {
+    return read ? number_results{read->value, 1, read->defaulted, 0, 0, 0} : number_results{};
 }
 
-// Reads `count` numbers separated by blanks from `text`, each ended by a
-// blank or by `last_end` after the last; false when the text is otherwise.
-bool read_numbers(const char*& text, int count, char last_end, double* into) {
-    for (int i = 0; i < count; ++i) {
-        char* end = nullptr;
-        into[i] = std::strtod(text, &end);
-        if (end == text || *end != (i + 1 < count ? ' ' : last_end)) {
-            return false;
-        }
-        text = end + 1;
-    }
-    return true;
-}
-
-// The poses and the piece scale as the written file declares them, read
-// from its lines: "   rotate <rx ry rz> translate <tx ty tz>" of each piece
-// block and "... scale < sx 1.0 1.0 > }" of the piece shape. Every other
-// line of the file begins with fixed text, so only a name with a line end
-// in it (which the page's fields cannot hold) could look like one of these.
-void read_poses(std::string_view file) {
-    constexpr std::string_view rotate = "   rotate <";
-    constexpr std::string_view scale = "scale < ";
-    constexpr std::string_view scale_end = " 1.0 1.0 > }";
-    bool scale_seen = false;
-    while (!file.empty()) {
-        const std::size_t end = file.find("\r\n");
-        const std::string line(file.substr(0, end));
-        file.remove_prefix(end == std::string_view::npos ? file.size() : end + 2);
-        const std::size_t scale_at = line.rfind(scale);
-        if (!scale_seen && scale_at != std::string::npos && line.size() > scale_end.size() &&
-            line.compare(line.size() - scale_end.size(), scale_end.size(), scale_end) == 0) {
-            const char* text = line.c_str() + scale_at + scale.size();
-            scale_seen = read_numbers(text, 1, ' ', &piece_scale);
-        } else if (line.compare(0, rotate.size(), rotate) == 0) {
-            double pose[6];
-            const char* text = line.c_str() + rotate.size();
-            if (read_numbers(text, 3, '>', pose) && std::strncmp(text, " translate <", 12) == 0) {
-                text += 12;
-                if (read_numbers(text, 3, '>', pose + 3)) {
-                    poses.insert(poses.end(), pose, pose + 6);
-                }
-            }
-        }
-    }
+number_results count_of(const std::optional<app::count_read>& read) {
+    return read ? number_results{static_cast<double>(read->value), 1, read->defaulted,
+                                 read->stopped_early, read->wrapped, 0}
+                : number_results{};
 }
 
 void forget_run() {
-    std::free(file_bytes);
-    file_bytes = nullptr;
-    file_size = 0;
-    file_created = false;
-    console_text.clear();
-    failure_text.clear();
-    download_name.clear();
-    poses.clear();
-    piece_scale = 0.0;
+    std::free(data.file);
+    data.file = nullptr;
+    data.file_size = 0;
+    data.console.clear();
+    data.failure.clear();
+    data.name.clear();
+    data.poses.clear();
 }
 
 }  // namespace
@@ -130,66 +132,47 @@ void forget_run() {
 // the answers as the console reads them, each ended by a line feed.
 KORVELAN_EXPORT("korvelan_answers") char* korvelan_answers(std::uint32_t size) {
     forget_run();
-    answers.assign(size, '\0');
-    return answers.data();
+    data.answers.assign(size, '\0');
+    return data.answers.data();
 }
 
-// Runs the program on the answers. Returns 0 when the file was written,
-// 1 when the run was refused or failed (korvelan_failure tells why).
-KORVELAN_EXPORT("korvelan_run") int korvelan_run() {
-    std::istringstream input(answers);
+// Runs the program on the answers and returns its results.
+KORVELAN_EXPORT("korvelan_run") const results* korvelan_run() {
+    std::istringstream input(data.answers);
     std::ostringstream console;
     app::line_reader reader(input);
-    const app::failure failure = app::run(reader, console, create_in_memory);
-    console_text = console.str();
-    if (failure) {
-        failure_text = *failure;
-        return 1;
-    }
-    read_poses(std::string_view(file_bytes, file_size));
-    return 0;
-}
+    app::run_record record;
+    const app::failure failure = app::run(reader, console, create_in_memory, record);
+    data.console = console.str();
+    data.failure = failure.value_or("");
 
-// The answer, 1 to 6, that decides the refusal of the last run; 0 after a
-// written file. A file that cannot be created is decided by its name.
-KORVELAN_EXPORT("korvelan_deciding_answer") int korvelan_deciding_answer() {
-    if (failure_text.empty()) {
-        return 0;
+    results& out = data.out;
+    out = results{};
+    out.written = !failure;
+    out.decides = record.deciding_question;
+    if (!failure && record.job) {
+        // The poses of the run's own piece sequence, from its first piece.
+        twist::twist_job piece = *record.job;
+        while (twist::piece_wanted(piece)) {
+            data.poses.insert(data.poses.end(),
+                              {piece.rotation.rx, piece.rotation.ry, piece.rotation.rz,
+                               piece.translation.tx, piece.translation.ty, piece.translation.tz});
+            twist::next_piece(piece);
+        }
+        out.file = data.file;
+        out.file_size = data.file_size;
+        out.scale = record.job->length / 4;
     }
-    return file_created ? 1 : prompts_shown(console_text);
-}
-
-KORVELAN_EXPORT("korvelan_file") const char* korvelan_file() {
-    return file_bytes;
-}
-KORVELAN_EXPORT("korvelan_file_size") std::uint32_t korvelan_file_size() {
-    return failure_text.empty() ? file_size : 0;
-}
-KORVELAN_EXPORT("korvelan_console") const char* korvelan_console() {
-    return console_text.data();
-}
-KORVELAN_EXPORT("korvelan_console_size") std::uint32_t korvelan_console_size() {
-    return console_text.size();
-}
-KORVELAN_EXPORT("korvelan_failure") const char* korvelan_failure() {
-    return failure_text.data();
-}
-KORVELAN_EXPORT("korvelan_failure_size") std::uint32_t korvelan_failure_size() {
-    return failure_text.size();
-}
-KORVELAN_EXPORT("korvelan_download_name") const char* korvelan_download_name() {
-    return download_name.data();
-}
-KORVELAN_EXPORT("korvelan_download_name_size") std::uint32_t korvelan_download_name_size() {
-    return download_name.size();
-}
-// rx ry rz tx ty tz of each piece as doubles, korvelan_pose_count() times.
-KORVELAN_EXPORT("korvelan_poses") const double* korvelan_poses() {
-    return poses.data();
-}
-KORVELAN_EXPORT("korvelan_pose_count") std::uint32_t korvelan_pose_count() {
-    return poses.size() / 6;
-}
-KORVELAN_EXPORT("korvelan_piece_scale") double korvelan_piece_scale() {
-    return piece_scale;
+    out.console = data.console.data();
+    out.console_size = data.console.size();
+    out.failure = data.failure.data();
+    out.failure_size = data.failure.size();
+    out.name = data.name.data();
+    out.name_size = data.name.size();
+    out.poses = data.poses.data();
+    out.pose_count = data.poses.size() / 6;
+    out.length = number_of(record.read.length);
+    out.pieces = count_of(record.read.pieces);
+    out.twists = number_of(record.read.twists);
+    return &out;
 }

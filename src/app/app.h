@@ -4,6 +4,7 @@
 // in-process from bytes; main adds only the error report's key wait and exit.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <istream>
 #include <optional>
@@ -55,18 +56,47 @@ class line_reader {
     bool failed_ = false;
 };
 
+// How a number answer was read: the value the run goes on with, after the
+// default, and whether that is the default (the answer gave no number, or 0).
+//   length "12 units" -> 12   "abc" -> 20, defaulted   "-0" -> 20, defaulted
+struct number_read {
+    double value = 0.0;
+    bool defaulted = false;
+};
+
+// How the count answer was read, with what numeric::parse_int16 reported.
+//   "5.5" -> 5, stopped early   "65538" -> 2, wrapped   "x" -> 50, defaulted, stopped early
+struct count_read {
+    std::int32_t value = 0;
+    bool defaulted = false;
+    bool stopped_early = false;  // text after the digits was not read
+    bool wrapped = false;        // the number typed lies outside -32768..32767
+};
+
+// What the dialogue learnt on its way, for a caller that shows it beside
+// the answers: how many questions it asked, and how each number answer was
+// read. A reading is empty until its answer was taken (not refused).
+struct answers_read {
+    int questions_asked = 0;  // prompts shown, 0 to 6
+    std::optional<number_read> length;
+    std::optional<count_read> pieces;
+    std::optional<number_read> twists;
+};
+
 // Prints the banner: four line ends, a line of 67 underscores, an empty
 // line, the title and two lines about the program, and the underscores again.
 void show_banner(std::ostream& console);
 
 // Asks the six questions, each prompt shown before its answer is read, and
-// stores the answers in `job`; then applies the defaults and derives the
-// steps. Returns "Reading answer." when a read fails (an ended input is no
+// stores the answers in `job`, with the defaults applied and the steps
+// derived; `read` tells how far it got and how the numbers were read.
+// Returns "Reading answer." when a read fails (an ended input is no
 // failure), or the refusal when an answer is too long, a number is beyond
 // the double range, or the job has no file that could be written
 // (twist::find_job_fault); it is returned right after the answer that
-// decides it, and always before any file exists.
-failure ask_parameters(line_reader& answers, std::ostream& console, twist::twist_job& job);
+// decides it (read.questions_asked), and always before any file exists.
+failure ask_parameters(line_reader& answers, std::ostream& console, twist::twist_job& job,
+                       answers_read& read);
 
 // Opens the scene file of a given name for writing; nullptr when it cannot.
 using file_creator = std::FILE* (*)(const std::string& file_name);
@@ -83,5 +113,23 @@ using file_creator = std::FILE* (*)(const std::string& file_name);
 // message for the error report on failure; a file already begun is closed
 // with what was written so far, an exact beginning of its text.
 failure run(line_reader& answers, std::ostream& console, file_creator create = scene::create_file);
+
+// What a run reports besides its failure, for a caller that shows more than
+// the console does (the page).
+struct run_record {
+    // The question (1 to 6) whose answer decides the failure: the one just
+    // answered for a refusal or a failed read, the file name's (1) for a file
+    // that cannot be created or written; 0 after a complete run.
+    int deciding_question = 0;
+    answers_read read;
+    // The job once the six answers gave one that can be written (empty after
+    // a refusal): defaults applied, steps derived, the pose at the first
+    // piece. Stepping it with twist::piece_wanted and twist::next_piece, as
+    // the run does, gives the poses of the file's pieces.
+    std::optional<twist::twist_job> job;
+};
+
+// The same run, reporting into `record`.
+failure run(line_reader& answers, std::ostream& console, file_creator create, run_record& record);
 
 }  // namespace app

@@ -40,7 +40,8 @@ std::string too_long(const question& asked) {
 // Shows the prompt and reads the answer, stored as typed; the refusal of a
 // line that is too long, or the report of a failed read.
 failure ask(line_reader& answers, std::ostream& console, const question& asked,
-            std::string& answer) {
+            std::string& answer, answers_read& read) {
+    ++read.questions_asked;
     say(console, asked.prompt);
     if (!answers.read_answer(answer)) {
         return too_long(asked);
@@ -51,10 +52,12 @@ failure ask(line_reader& answers, std::ostream& console, const question& asked,
     return std::nullopt;
 }
 
+// Asks for a number of the extended format's range of doubles, stored in
+// `typed` as the answer gives it (0 for no number).
 failure ask_decimal(line_reader& answers, std::ostream& console, const question& asked,
-                    const char* smaller, double& stored) {
+                    const char* smaller, double& typed, answers_read& read) {
     std::string answer;
-    if (failure refusal = ask(answers, console, asked, answer)) {
+    if (failure refusal = ask(answers, console, asked, answer, read)) {
         return refusal;
     }
     const numeric::decimal_result number = numeric::parse_decimal(answer);
@@ -62,17 +65,7 @@ failure ask_decimal(line_reader& answers, std::ostream& console, const question&
         return std::string("The answer to ") + asked.quoted +
                " is too large in size (about 1.8e308 or more): give " + smaller + ".";
     }
-    stored = number.value;
-    return std::nullopt;
-}
-
-failure ask_count(line_reader& answers, std::ostream& console, const question& asked,
-                  std::string& answer, numeric::int16_result& count, std::int32_t& stored) {
-    if (failure refusal = ask(answers, console, asked, answer)) {
-        return refusal;
-    }
-    count = numeric::parse_int16(answer);
-    stored = count.value;
+    typed = number.value;
     return std::nullopt;
 }
 
@@ -179,17 +172,6 @@ failure refusal_for(twist::job_fault fault, const std::string& misreading) {
     return std::string("The answers give no scene file that could be written.");
 }
 
-// The length and the count alone decide whether the pieces can be set apart,
-// so those refusals come before the twist question.
-failure refusal_for_spacing(const twist::twist_job& answered, std::string_view count_answer,
-                            const numeric::int16_result& count) {
-    twist::twist_job job = answered;
-    twist::apply_defaults(job);
-    twist::derive_steps(job);
-    return refusal_for(twist::find_spacing_fault(job),
-                       count_misreading(count_answer, count, job.pieces));
-}
-
 }  // namespace
 
 bool line_reader::read_answer(std::string& answer) {
@@ -238,35 +220,53 @@ void show_banner(std::ostream& console) {
                      underscores + "\n");
 }
 
-failure ask_parameters(line_reader& answers, std::ostream& console, twist::twist_job& job) {
-    failure refusal = ask(answers, console, file_question, job.file_name);
+failure ask_parameters(line_reader& answers, std::ostream& console, twist::twist_job& job,
+                       answers_read& read) {
+    read = answers_read{};
+    failure refusal = ask(answers, console, file_question, job.file_name, read);
     if (!refusal) {
-        refusal = ask(answers, console, union_question, job.union_name);
+        refusal = ask(answers, console, union_question, job.union_name, read);
     }
     if (!refusal) {
-        refusal = ask(answers, console, quadric_question, job.quadric_name);
+        refusal = ask(answers, console, quadric_question, job.quadric_name, read);
     }
+    double length = 0.0;
     if (!refusal) {
-        refusal = ask_decimal(answers, console, length_question, "a smaller length", job.length);
-    }
-    std::string count_answer;
-    numeric::int16_result count;
-    if (!refusal) {
-        refusal = ask_count(answers, console, pieces_question, count_answer, count, job.pieces);
-    }
-    if (!refusal) {
-        refusal = refusal_for_spacing(job, count_answer, count);
-    }
-    if (!refusal) {
-        refusal = ask_decimal(answers, console, twists_question, "fewer twists", job.twists);
+        refusal = ask_decimal(answers, console, length_question, "a smaller length", length, read);
     }
     if (refusal) {
         return refusal;
     }
+    job.length = length;
     twist::apply_defaults(job);
-    twist::derive_steps(job);
-    return refusal_for(twist::find_job_fault(job),
-                       count_misreading(count_answer, count, job.pieces));
+    read.length = number_read{job.length, length == 0.0};
+
+    std::string count_answer;
+    if (failure refusal = ask(answers, console, pieces_question, count_answer, read)) {
+        return refusal;
+    }
+    const numeric::int16_result count = numeric::parse_int16(count_answer);
+    job.pieces = count.value;
+    twist::apply_defaults(job);
+    read.pieces = count_read{job.pieces, count.value == 0, count.stopped_early, count.wrapped};
+    // The length and the count alone decide whether the pieces can be set
+    // apart, so those refusals come before the twist question.
+    twist::derive_spacing(job);
+    const std::string misreading = count_misreading(count_answer, count, job.pieces);
+    if (failure refusal = refusal_for(twist::find_spacing_fault(job), misreading)) {
+        return refusal;
+    }
+
+    double twists = 0.0;
+    if (failure refusal =
+            ask_decimal(answers, console, twists_question, "fewer twists", twists, read)) {
+        return refusal;
+    }
+    job.twists = twists;
+    twist::apply_defaults(job);
+    read.twists = number_read{job.twists, twists == 0.0};
+    twist::derive_turn(job);
+    return refusal_for(twist::find_job_fault(job), misreading);
 }
 
 }  // namespace app

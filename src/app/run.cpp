@@ -12,11 +12,21 @@ constexpr const char* writing_failed = "Writing string to file.";
 }  // namespace
 
 failure run(line_reader& answers, std::ostream& console, file_creator create) {
+    run_record record;
+    return run(answers, console, create, record);
+}
+
+failure run(line_reader& answers, std::ostream& console, file_creator create, run_record& record) {
+    record = run_record{};
     twist::twist_job job;
     show_banner(console);
-    if (failure refusal = ask_parameters(answers, console, job)) {
+    if (failure refusal = ask_parameters(answers, console, job, record.read)) {
+        record.deciding_question = record.read.questions_asked;
         return refusal;
     }
+    record.job = job;
+    // From here on, what fails is the file the first answer names.
+    record.deciding_question = 1;
 
     console << "\n\nCreating POV data file " << job.file_name << "...\n";
     console.flush();
@@ -45,6 +55,7 @@ failure run(line_reader& answers, std::ostream& console, file_creator create) {
 
     console << "\nPOV data file " << job.file_name << " created.\n";
     console.flush();
+    record.deciding_question = 0;
     return std::nullopt;
 }
 

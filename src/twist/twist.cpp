@@ -74,9 +74,17 @@ void apply_defaults(twist_job& job) {
 }
 
 void derive_steps(twist_job& job) {
+    derive_spacing(job);
+    derive_turn(job);
+}
+
+void derive_spacing(twist_job& job) {
     job.rotation = rotation_angles{};
     job.translation = translation_offsets{};
     job.y_step = to_double(divide(from_double(job.length), from_int(job.pieces - 1)));
+}
+
+void derive_turn(twist_job& job) {
     // The divisor comes from the stored y_step, not from pieces: it is
     // pieces - 1 only up to rounding, and the angles in the file show it.
     job.angle_step = to_double(divide(multiply(from_double(job.twists), from_double(360.0)),

@@ -43,6 +43,7 @@ struct twist_job {
 // Replaces empty names and zero numbers by the defaults "twist.pov",
 // "Macaroni", "Part", length 20.0, 50 pieces and 1.0 twists. Negative numbers
 // and names made of blanks stay as they are, so 0 twists means one turn.
+// Applying it again changes only what was set to empty or zero since.
 void apply_defaults(twist_job& job);
 
 // Zeroes the pose and derives the steps:
@@ -52,8 +53,16 @@ void apply_defaults(twist_job& job);
 //   20, 50, 1 -> y_step 0.40816326530612246, angle_step 7.346938775510204
 //   1, 8, 2   -> angle_step 102.85714285714285 (plain doubles give ...86)
 // Total for every finite job: a single piece gives an infinite y_step, which
-// find_job_fault reports.
+// find_job_fault reports. The same as derive_spacing, then derive_turn.
 void derive_steps(twist_job& job);
+
+// The first half of derive_steps, which needs only the length and the
+// number of pieces: zeroes the pose and derives y_step.
+void derive_spacing(twist_job& job);
+
+// The second half of derive_steps, after derive_spacing: derives angle_step
+// from the twists, the length and y_step.
+void derive_turn(twist_job& job);
 
 // Why a job has no scene file that could be written.
 enum class job_fault {
@@ -71,7 +80,7 @@ job_fault find_job_fault(const twist_job& job);
 
 // The faults of find_job_fault that the length and the number of pieces
 // alone decide: single_piece, endless_sequence, length_too_small (checked in
-// that order), or none. Needs derive_steps; the twist count plays no part,
+// that order), or none. Needs derive_spacing; the twist count plays no part,
 // so the dialogue can refuse these before it asks for the twists.
 job_fault find_spacing_fault(const twist_job& job);
 

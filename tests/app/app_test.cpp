@@ -157,7 +157,8 @@ TEST(AskParameters, FailedReadReported) {
         std::ostringstream console;
         app::line_reader reader(input);
         twist::twist_job job;
-        EXPECT_EQ(app::ask_parameters(reader, console, job), "Reading answer.") << text;
+        app::answers_read read;
+        EXPECT_EQ(app::ask_parameters(reader, console, job, read), "Reading answer.") << text;
         const std::string typed = text;
         const auto lines = std::count(typed.begin(), typed.end(), '\n');
         std::size_t at = 0;
@@ -174,6 +175,7 @@ struct dialogue_result {
     app::failure refusal;
     std::string console;
     twist::twist_job job;
+    app::answers_read read;
 };
 
 dialogue_result ask(const std::string& input) {
@@ -181,7 +183,7 @@ dialogue_result ask(const std::string& input) {
     std::ostringstream console;
     app::line_reader reader(answers);
     dialogue_result result;
-    result.refusal = app::ask_parameters(reader, console, result.job);
+    result.refusal = app::ask_parameters(reader, console, result.job, result.read);
     result.console = console.str();
     return result;
 }

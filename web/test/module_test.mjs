@@ -84,15 +84,82 @@ test('the largest job matches its size and hash', () => {
   console.log(`# largest job in the module: ${page.file.length} bytes in ${elapsed.toFixed(0)} ms`);
 });
 
-test('the poses are the numbers of the file\'s blocks, in order', () => {
+// The numbers of the file's piece blocks, "rotate <rx ry rz> translate <tx ty tz>".
+const block_numbers = (file) =>
+  [...Buffer.from(file).toString('latin1').matchAll(/rotate <(\S+) (\S+) (\S+)> translate <(\S+) (\S+) (\S+)>/g)]
+    .map((match) => match.slice(1).map(Number));
+
+test('the poses are the run\'s own, one per block of the file, in order', async (t) => {
+  for (const input of ['\n\n\n\n\n\n', '\n\n\n1\n8\n2\n', '\n\n\n10\n11\n-1\n', '\n\n\n20\n10\n2\n']) {
+    await t.test(JSON.stringify(input), () => {
+      const page = runKorvelan(instance, bytes_of(input));
+      const blocks = block_numbers(page.file);
+      assert.equal(page.poses.length, 6 * blocks.length);
+      blocks.forEach((numbers, piece) => {
+        const pose = [...page.poses.slice(6 * piece, 6 * piece + 6)];
+        // Each number is the file's, before its rounding to 3 decimals.
+        pose.forEach((value, i) => assert.ok(Math.abs(value - numbers[i]) <= 0.0005 + 1e-9,
+          `piece ${piece}: ${pose} against ${numbers}`));
+      });
+    });
+  }
+  // The steps of the default job, unrounded: the pose is the run's, not the file's text.
   const page = runKorvelan(instance, bytes_of('\n\n\n\n\n\n'));
   assert.equal(page.scale, 5);
-  assert.equal(page.poses.length, 50 * 6);
-  assert.deepEqual([...page.poses.slice(0, 12)], [0, 0, 0, 0, 0, 0, 0, 7.347, 0, 0, 0.408, 0]);
-  assert.deepEqual([...page.poses.slice(-6)], [0, 360, 0, 0, 20, 0]);
+  assert.deepEqual([...page.poses.slice(6, 12)], [0, 7.346938775510204, 0, 0, 0.40816326530612246, 0]);
   const negative = runKorvelan(instance, bytes_of('\n\n\n-10\n\n\n'));
   assert.equal(negative.scale, -2.5);
   assert.equal(negative.poses.length, 0, 'an empty union has no pose');
+});
+
+// How the run read each number answer, and which question decides a refusal.
+const number = (value, defaulted = false) => ({ value, defaulted });
+const count = (value, { defaulted = false, stoppedEarly = false, wrapped = false } = {}) =>
+  ({ value, defaulted, stoppedEarly, wrapped });
+const readings = [
+  { name: 'defaults', input: '\n\n\n\n\n\n', decides: 0,
+    readAs: { length: number(20, true), pieces: count(50, { defaulted: true }), twists: number(1, true) } },
+  { name: 'a unit after the length', input: '\n\n\n12 units\n7\n2.5\n', decides: 0,
+    readAs: { length: number(12), pieces: count(7), twists: number(2.5) } },
+  { name: 'text as the length', input: '\n\n\nabc\n\n-0\n', decides: 0,
+    readAs: { length: number(20, true), pieces: count(50, { defaulted: true }), twists: number(1, true) } },
+  { name: 'a count that stops at the point', input: '\n\n\n\n5.5\n\n', decides: 0,
+    readAs: { length: number(20, true), pieces: count(5, { stoppedEarly: true }), twists: number(1, true) } },
+  { name: 'a count that wraps', input: '\n\n\n\n65538\n\n', decides: 0,
+    readAs: { length: number(20, true), pieces: count(2, { wrapped: true }), twists: number(1, true) } },
+  { name: 'text as the count', input: '\n\n\n\nx\n\n', decides: 0,
+    readAs: { length: number(20, true), pieces: count(50, { defaulted: true, stoppedEarly: true }),
+      twists: number(1, true) } },
+  { name: 'a negative count and length', input: '\n\n\n-4\n-5\n\n', decides: 0,
+    readAs: { length: number(-4), pieces: count(-5), twists: number(1, true) } },
+  { name: 'a count that stops and wraps', input: '\n\n\n\n99999.5\n\n', decides: 5,
+    readAs: { length: number(20, true), pieces: count(-31073, { stoppedEarly: true, wrapped: true }),
+      twists: null } },
+  { name: 'one piece, refused at the count', input: '\n\n\n3\n1\n\n', decides: 5,
+    readAs: { length: number(3), pieces: count(1), twists: null } },
+  { name: 'a length too small for the default count', input: '\n\n\n1e-322\n\n\n', decides: 5,
+    readAs: { length: number(1e-322), pieces: count(50, { defaulted: true }), twists: null } },
+  { name: 'a length beyond doubles', input: '\n\n\n1e400\n\n\n', decides: 4,
+    readAs: { length: null, pieces: null, twists: null } },
+  { name: 'a name too long', input: '\n\n' + 'q'.repeat(4096) + '\n\n\n\n', decides: 3,
+    readAs: { length: null, pieces: null, twists: null } },
+  { name: 'twists beyond doubles', input: '\n\n\n\n\n-1e400\n', decides: 6,
+    readAs: { length: number(20, true), pieces: count(50, { defaulted: true }), twists: null } },
+  { name: 'twists beyond the angles', input: '\n\n\n\n2\n1e307\n', decides: 6,
+    readAs: { length: number(20, true), pieces: count(2), twists: number(1e307) } },
+  { name: 'a file that cannot be created', input: 'sub/\n\n\n7\n', decides: 1,
+    readAs: { length: number(7), pieces: count(50, { defaulted: true }), twists: number(1, true) } },
+];
+
+test('each number answer is read as the run took it', async (t) => {
+  for (const reading of readings) {
+    await t.test(reading.name, () => {
+      const page = runKorvelan(instance, bytes_of(reading.input));
+      assert.equal(page.decides, reading.decides);
+      assert.equal(page.written, reading.decides === 0);
+      assert.deepEqual(page.readAs, reading.readAs);
+    });
+  }
 });
 
 test('refusals carry the program\'s message and the answer that decides them', async (t) => {
