@@ -58,8 +58,9 @@ struct results {
     number_results twists;       //  88
 };                               // 104
 
-#define KORVELAN_AT(field, offset) \
-    static_assert(offsetof(results, field) == (offset), "korvelan_module.mjs reads " #field " there")
+#define KORVELAN_AT(field, offset)                      \
+    static_assert(offsetof(results, field) == (offset), \
+                  "korvelan_module.mjs reads " #field " there")
 #if defined(__wasm32__)
 KORVELAN_AT(file, 8);
 KORVELAN_AT(console, 16);
@@ -107,13 +108,18 @@ std::FILE* create_in_memory(const std::string& file_name) {
 }
 
 number_results number_of(const std::optional<app::number_read>& read) {
-    return read ? number_results{read->value, 1, read->defaulted, 0, 0, 0} : number_results{};
+    if (!read) {
+        return {};
+    }
+    return {read->value, 1, read->defaulted, 0, 0, 0};
 }
 
 number_results count_of(const std::optional<app::count_read>& read) {
-    return read ? number_results{static_cast<double>(read->value), 1, read->defaulted,
-                                 read->stopped_early, read->wrapped, 0}
-                : number_results{};
+    if (!read) {
+        return {};
+    }
+    const double value = read->value;
+    return {value, 1, read->defaulted, read->stopped_early, read->wrapped, 0};
 }
 
 void forget_run() {
