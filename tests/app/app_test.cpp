@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/error_report.h"
@@ -253,9 +254,37 @@ TEST_P(Refusals, MessageAfterTheDecidingAnswer) {
 
 const std::string too_long_line(app::max_answer_length + 1, 'n');
 
+const std::string comment_refusal =
+    "The file name holds '/*' or '*/', which would break the comments of the file: answer "
+    "'Vrillet filename?' with a name without them.";
+
+// The refusal of a count answer of 1 followed by text, read as 1 piece,
+// which quotes the answer as `shown`.
+std::string one_piece_quoting(const std::string& shown) {
+    return "The answer '" + shown +
+           "' is read as 1 piece: the count stops at the first character that is not a digit. "
+           "One piece cannot be twisted: answer 'Number of pieces for vrillet?' with a whole "
+           "number from 2 to 32767.";
+}
+
+// A count answer whose quote is cut at 40 bytes: "1", `filler` x's, then
+// `character` and more text. The quote keeps a character that ends by the
+// cut and drops one that the cut would split.
+refusal_case quote_cut(const char* name, std::size_t filler, const std::string& character,
+                       bool kept) {
+    const std::string start = "1" + std::string(filler, 'x');
+    return {name, "\n\n\n\n" + start + character + "yyyy\n", 5,
+            one_piece_quoting((kept ? start + character : start) + "...")};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     App, Refusals,
     testing::Values(
+        // A name that would end or open a comment of the file, refused
+        // before the next question.
+        refusal_case{"FileNameClosesComment", "a*/t.pov\n\n\n\n\n\n", 1, comment_refusal},
+        refusal_case{"FileNameOpensComment", "x/*y/t.pov\n", 1, comment_refusal},
+        refusal_case{"FileNameBothComments", "/**/\n", 1, comment_refusal},
         refusal_case{"LongFileName", too_long_line + "\n", 1,
                      "The answer to 'Vrillet filename?' is longer than 4095 characters: give a "
                      "shorter one."},
@@ -324,6 +353,15 @@ INSTANTIATE_TEST_SUITE_P(
                      "The answer '1?2' is read as 1 piece: the count stops at the first character "
                      "that is not a digit. One piece cannot be twisted: answer 'Number of pieces "
                      "for vrillet?' with a whole number from 2 to 32767."},
+        refusal_case{"DeleteQuoted", "\n\n\n\n1"s + '\x7f' + "2\n", 5, one_piece_quoting("1?2")},
+        // A 4-byte UTF-8 character whose first byte is 3, 2, 1 and 0 bytes
+        // before the cut, a 3-byte one 2 before, and one that ends at the cut.
+        quote_cut("CutOnFourthByteOfFour", 36, "\xf0\x9f\x98\x80", false),
+        quote_cut("CutOnThirdByteOfFour", 37, "\xf0\x9f\x98\x80", false),
+        quote_cut("CutOnSecondByteOfFour", 38, "\xf0\x9f\x98\x80", false),
+        quote_cut("CutBeforeFour", 39, "\xf0\x9f\x98\x80", false),
+        quote_cut("CutOnThirdByteOfThree", 37, "\xe2\x82\xac", false),
+        quote_cut("CutAfterFour", 35, "\xf0\x9f\x98\x80", true),
         refusal_case{"LongAnswerQuotedShort", "\n\n\n\n1" + std::string(100, 'x') + "\n", 5,
                      "The answer '1" + std::string(39, 'x') +
                          "...' is read as 1 piece: the count stops at the first character that "
@@ -373,14 +411,22 @@ std::FILE* noted_opening(const std::string&) {
     return nullptr;
 }
 
+// A refusal comes before the file is opened, and the record names the
+// question that decides it.
 TEST(Run, RefusalBeforeTheCreationMessage) {
-    std::istringstream input("\n\n\n\n1\n");
-    std::ostringstream console;
-    app::line_reader reader(input);
-    file_was_opened = false;
-    EXPECT_TRUE(app::run(reader, console, noted_opening));
-    EXPECT_FALSE(file_was_opened);
-    EXPECT_EQ(console.str(), banner + all_prompts.substr(0, all_prompts.find("Number of many")));
+    for (const auto& [answers, prompts, question] :
+         {std::tuple{"\n\n\n\n1\n", "Number of many", 5}, {"a*/b.pov\n", "Union", 1}}) {
+        std::istringstream input(answers);
+        std::ostringstream console;
+        app::line_reader reader(input);
+        app::run_record record;
+        file_was_opened = false;
+        EXPECT_TRUE(app::run(reader, console, noted_opening, record));
+        EXPECT_FALSE(file_was_opened);
+        EXPECT_EQ(console.str(), banner + all_prompts.substr(0, all_prompts.find(prompts)));
+        EXPECT_EQ(record.deciding_question, question);
+        EXPECT_FALSE(record.job);
+    }
 }
 
 TEST(ErrorReport, ExactText) {

@@ -903,6 +903,36 @@ std::string cannot_write_console(int error) {
     return "korvelan: cannot write to standard output: "s + std::strerror(error) + "\n";
 }
 
+// A file name with "*/" or "/*" would end or open a comment of the file
+// (its first and last comments hold the name, and POV-Ray comments nest), so
+// POV-Ray could not read it. It is refused right after it is answered,
+// before anything is opened: an existing file and a FIFO keep their text, and
+// a name that could be created is not.
+TEST(EndToEnd, NameThatBreaksTheCommentsIsRefused) {
+    const std::string refusal =
+        "The file name holds '/*' or '*/', which would break the comments of the file: answer "
+        "'Vrillet filename?' with a name without them.";
+    temp_folder folder;
+    const fs::path starred = folder / "a*";
+    fs::create_directory(starred);
+    write_file(starred / "t.pov", "old\n");
+    ASSERT_EQ(mkfifo((starred / "f.pov").c_str(), 0644), 0);
+    // A reader for the FIFO, so a write to it would not wait but show.
+    descriptors opened;
+    const int fifo = opened.open_path(starred / "f.pov", O_RDWR | O_NONBLOCK);
+    for (const char* name : {"a*/t.pov", "a*/f.pov", "a*/../b.pov", "./*c.pov"}) {
+        const outcome run = run_korvelan(folder.path(), name + "\n\n\n\n\n\n"s);
+        EXPECT_EQ(run.status, 1) << name;
+        EXPECT_EQ(run.console, as_console(banner + prompts_up_to(1) + error_report(refusal)))
+            << name;
+    }
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"a*"});
+    EXPECT_EQ(read_file(starred / "t.pov"), "old\n");
+    char byte;
+    EXPECT_EQ(read(fifo, &byte, 1), -1) << "the FIFO was written to";
+    EXPECT_EQ(errno, EAGAIN);
+}
+
 class ReadFailures : public testing::TestWithParam<const char*> {};
 
 // A failed read is no end of the input: the report, status 1, and an

@@ -17,8 +17,9 @@
 //   before any file existed, or reports "Opening file." (nothing created) or
 //   "Writing string to file." (a full disk, the file holds a true prefix of the
 //   complete file);
-// - an answer line that is too long, or a number beyond the double range,
-//   is refused; so are one piece, and negative pieces with a positive length.
+// - an answer line that is too long, a number beyond the double range, or a
+//   file name holding "/*" or "*/" is refused; so are one piece, and negative
+//   pieces with a positive length.
 // A broken invariant prints the input and the reason, then aborts.
 #include <algorithm>
 #include <cerrno>
@@ -124,7 +125,7 @@ bool ends_with(const std::string& text, const std::string& end) {
 // The answers as a second line_reader delivers them, with the defaults, and
 // what the conversions alone decide about the run.
 struct expected_job {
-    bool refused_early = false;  // a line too long or a number out of range
+    bool refused_early = false;  // a line too long, a number out of range, a name with /* or */
     std::string file_name;
     std::string union_name;
     std::string quadric_name;
@@ -142,6 +143,10 @@ expected_job expect(std::string_view input) {
             job.refused_early = true;
             return job;
         }
+    }
+    if (answers[0].find("/*") != std::string::npos || answers[0].find("*/") != std::string::npos) {
+        job.refused_early = true;
+        return job;
     }
     const numeric::decimal_result length = numeric::parse_decimal(answers[3]);
     const numeric::decimal_result twists = numeric::parse_decimal(answers[5]);
@@ -258,6 +263,9 @@ void check_refusal(const run_result& run, const memory_disk& disk) {
             "the creation message stands before a refusal");
 }
 
+constexpr const char* refused_early_accepted =
+    "a too long line, an out-of-range number or a name with /* or */ was accepted";
+
 void check_run(std::string_view input, disk_kind kind, std::size_t capacity) {
     const expected_job job = expect(input);
 
@@ -266,7 +274,7 @@ void check_run(std::string_view input, disk_kind kind, std::size_t capacity) {
     if (full.failure) {
         check_refusal(full, unlimited);
     } else {
-        require(!job.refused_early, "a too long line or an out-of-range number was accepted");
+        require(!job.refused_early, refused_early_accepted);
         require(job.pieces != 1, "one piece was accepted");
         require(!(job.pieces < 0 && job.length > 0.0), "negative pieces with a positive length");
         require(unlimited.files_created == 1, "a complete run created no file or several");
@@ -278,7 +286,7 @@ void check_run(std::string_view input, disk_kind kind, std::size_t capacity) {
         check_piece_count(check_complete_file(unlimited.bytes, job), job);
     }
     if (job.refused_early) {
-        require(full.failure.has_value(), "a too long line or an out-of-range number was accepted");
+        require(full.failure.has_value(), refused_early_accepted);
     }
     if (kind == disk_kind::unlimited) {
         return;

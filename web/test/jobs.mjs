@@ -47,6 +47,9 @@ export const refusals = [
   { name: 'CountStopsAtExponent', input: '\n\n\n\n1e2\n\n', decides: 5 },
   { name: 'StepBeyondDoubles', input: '\n\n\n\n2\n1e307\n', decides: 6 },
   { name: 'AnglesBeyondDoubles', input: '\n\n\n\n1000\n1e306\n', decides: 6 },
+  // A name that would end or open a comment of the file.
+  { name: 'NameClosesComment', input: 'a*/t.pov\n\n\n\n\n\n', decides: 1 },
+  { name: 'NameOpensComment', input: 'x/*y.pov\n', decides: 1 },
   // A name that leaves no file name once its folder part is taken away:
   // the console cannot open it either.
   { name: 'FolderName', input: 'sub/\n', decides: 1 },

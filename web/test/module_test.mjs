@@ -147,6 +147,8 @@ const readings = [
     readAs: { length: number(20, true), pieces: count(50, { defaulted: true }), twists: null } },
   { name: 'twists beyond the angles', input: '\n\n\n\n2\n1e307\n', decides: 6,
     readAs: { length: number(20, true), pieces: count(2), twists: number(1e307) } },
+  { name: 'a name that breaks the comments', input: './*a.pov\n\n\n7\n\n\n', decides: 1,
+    readAs: { length: null, pieces: null, twists: null } },
   { name: 'a file that cannot be created', input: 'sub/\n\n\n7\n', decides: 1,
     readAs: { length: number(7), pieces: count(50, { defaulted: true }), twists: number(1, true) } },
 ];
