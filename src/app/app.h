@@ -91,8 +91,9 @@ void show_banner(std::ostream& console);
 // stores the answers in `job`, with the defaults applied and the steps
 // derived; `read` tells how far it got and how the numbers were read.
 // Returns "Reading answer." when a read fails (an ended input is no
-// failure), or the refusal when an answer is too long, a number is beyond
-// the double range, or the job has no file that could be written
+// failure), or the refusal when an answer is too long, the file name holds
+// "/*" or "*/" (it would end or open a comment of the file), a number is
+// beyond the double range, or the job has no file that could be written
 // (twist::find_job_fault); it is returned right after the answer that
 // decides it (read.questions_asked), and always before any file exists.
 failure ask_parameters(line_reader& answers, std::ostream& console, twist::twist_job& job,

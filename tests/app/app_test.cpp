@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -227,6 +228,51 @@ TEST(AskParameters, InputEndingEarlyGivesDefaults) {
     EXPECT_EQ(r.job.twists, 1.0);
 }
 
+// How each number was read: the value the run goes on with and why it may
+// differ from the answer; empty where the dialogue stopped before it.
+TEST(AskParameters, NumbersAsRead) {
+    using count = app::count_read;
+    using number = app::number_read;
+    struct reading_case {
+        const char* input;
+        int asked;
+        std::optional<number> length;
+        std::optional<count> pieces;
+        std::optional<number> twists;
+    };
+    const reading_case cases[] = {
+        {"\n\n\n12 units\n5.5\n-0\n", 6, number{12, false}, count{5, false, true, false},
+         number{1, true}},
+        {"\n\n\nabc\n65538\n2\n", 6, number{20, true}, count{2, false, false, true},
+         number{2, false}},
+        {"\n\n\n\nx\n", 6, number{20, true}, count{50, true, true, false}, number{1, true}},
+        {"\n\n\n3\n99999.5\n", 5, number{3, false}, count{-31073, false, true, true}, {}},
+        {"\n\n\n1e400\n", 4, {}, {}, {}},
+        {"a*/\n", 1, {}, {}, {}},
+    };
+    for (const reading_case& c : cases) {
+        const dialogue_result r = ask(c.input);
+        EXPECT_EQ(r.read.questions_asked, c.asked) << c.input;
+        ASSERT_EQ(r.read.length.has_value(), c.length.has_value()) << c.input;
+        if (c.length) {
+            EXPECT_EQ(r.read.length->value, c.length->value) << c.input;
+            EXPECT_EQ(r.read.length->defaulted, c.length->defaulted) << c.input;
+        }
+        ASSERT_EQ(r.read.pieces.has_value(), c.pieces.has_value()) << c.input;
+        if (c.pieces) {
+            EXPECT_EQ(r.read.pieces->value, c.pieces->value) << c.input;
+            EXPECT_EQ(r.read.pieces->defaulted, c.pieces->defaulted) << c.input;
+            EXPECT_EQ(r.read.pieces->stopped_early, c.pieces->stopped_early) << c.input;
+            EXPECT_EQ(r.read.pieces->wrapped, c.pieces->wrapped) << c.input;
+        }
+        ASSERT_EQ(r.read.twists.has_value(), c.twists.has_value()) << c.input;
+        if (c.twists) {
+            EXPECT_EQ(r.read.twists->value, c.twists->value) << c.input;
+            EXPECT_EQ(r.read.twists->defaulted, c.twists->defaulted) << c.input;
+        }
+    }
+}
+
 struct refusal_case {
     const char* name;
     std::string input;
@@ -387,21 +433,32 @@ std::FILE* no_file(const std::string&) {
 }
 
 TEST(Run, WholeRunMessages) {
-    std::istringstream input("dir/x.pov\n");
+    std::istringstream input("dir/x.pov\n\n\n\n7\n");
     std::ostringstream console;
     app::line_reader reader(input);
-    EXPECT_FALSE(app::run(reader, console, temporary_file));
+    app::run_record record;
+    EXPECT_FALSE(app::run(reader, console, temporary_file, record));
     EXPECT_EQ(console.str(), banner + all_prompts +
                                  "\n\nCreating POV data file dir/x.pov...\n"
                                  "\nPOV data file dir/x.pov created.\n");
+    EXPECT_EQ(record.deciding_question, 0);
+    ASSERT_TRUE(record.job);
+    // The job at its first piece, as the file's sequence starts.
+    EXPECT_EQ(record.job->pieces, 7);
+    EXPECT_EQ(record.job->y_step, 20.0 / 6);
+    EXPECT_EQ(record.job->rotation.ry, 0.0);
+    EXPECT_EQ(record.job->translation.ty, 0.0);
 }
 
+// A file that cannot be opened is decided by its name, the first answer.
 TEST(Run, FileThatCannotBeOpened) {
     std::istringstream input("");
     std::ostringstream console;
     app::line_reader reader(input);
-    EXPECT_EQ(app::run(reader, console, no_file), "Opening file.");
+    app::run_record record;
+    EXPECT_EQ(app::run(reader, console, no_file, record), "Opening file.");
     EXPECT_EQ(console.str(), banner + all_prompts + "\n\nCreating POV data file twist.pov...\n");
+    EXPECT_EQ(record.deciding_question, 1);
 }
 
 bool file_was_opened = false;
