@@ -1,12 +1,11 @@
 // The dialogue: the banner, the six questions in their order, the answers
 // stored with their defaults, and the refusal of an answer right after it
 // is given.
-#include "app/questions.h"
-
 #include <cstdint>
 #include <string_view>
 
 #include "app/app.h"
+#include "app/prompts.h"
 #include "app/refusals.h"
 #include "numeric/numeric.h"
 

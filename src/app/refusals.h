@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "app/app.h"
-#include "app/questions.h"
+#include "app/prompts.h"
 #include "numeric/numeric.h"
 #include "twist/twist.h"
 
