@@ -28,13 +28,13 @@ namespace {
 // A number answer as the page reads it: `read` is 0 when the run stopped
 // before the answer was taken, and then the rest means nothing.
 struct number_results {
-    double value;
-    std::uint8_t read;
-    std::uint8_t defaulted;
-    std::uint8_t stopped_early;  // the count only
-    std::uint8_t wrapped;        // the count only
-    std::uint32_t unused;
-};
+    double value;                // +0   after the default
+    std::uint8_t read;           // +8   1 when the answer was taken
+    std::uint8_t defaulted;      // +9
+    std::uint8_t stopped_early;  // +10  the count only
+    std::uint8_t wrapped;        // +11  the count only
+    std::uint32_t unused;        // +12
+};                               //  16
 
 // One run's results, read by web/korvelan_module.mjs at the fixed offsets
 // below (wasm32: pointers and sizes are 4 bytes, little-endian). Pointers
@@ -58,10 +58,11 @@ struct results {
     number_results twists;       //  88
 };                               // 104
 
+// The module is built for wasm32 only, where these offsets hold.
+static_assert(sizeof(void*) == 4, "the results layout is that of wasm32");
 #define KORVELAN_AT(field, offset)                      \
     static_assert(offsetof(results, field) == (offset), \
                   "korvelan_module.mjs reads " #field " there")
-#if defined(__wasm32__)
 KORVELAN_AT(file, 8);
 KORVELAN_AT(console, 16);
 KORVELAN_AT(failure, 24);
@@ -71,8 +72,11 @@ KORVELAN_AT(scale, 48);
 KORVELAN_AT(length, 56);
 KORVELAN_AT(pieces, 72);
 KORVELAN_AT(twists, 88);
+#undef KORVELAN_AT
+static_assert(offsetof(number_results, read) == 8 && offsetof(number_results, wrapped) == 11 &&
+                  sizeof(number_results) == 16,
+              "korvelan_module.mjs reads a number's fields there");
 static_assert(sizeof(results) == 104, "korvelan_module.mjs reads 104 bytes");
-#endif
 
 // The storage the results point into, with the answers of the next run.
 struct run_data {
