@@ -105,13 +105,12 @@ test-aarch64:
 
 # korvelan.exe and the unit checks that build for Windows, run under wine;
 # the end-to-end checks of the native build start korvelan.exe under wine.
-# wine sets its prefix up once before (some seconds), so that cannot count
-# against the time of a test; then one wine server, with wine's own
-# processes started on the null device (so that no test's output pipe is held
-# open by them), serves the whole phase: no test meets a server that is just
-# shutting down (a test once failed with "wine client error: recvmsg:
-# Connection reset by peer"). The cases
-# skipped there are listed at the end.
+# wine sets its prefix up before the tests (some seconds), so that this
+# cannot count against the time of a test; then one wine server, with wine's
+# own processes started on the null device (so that no test's output pipe is
+# held open by them), serves the whole phase: no test meets a server that is
+# shutting down ("wine client error: recvmsg: Connection reset by peer").
+# The cases skipped there are listed at the end.
 test-windows:
 	$(CMAKE) -S $(TOP) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELAN_TESTS=ON $(CMAKE_FLAGS)
 	$(CMAKE) --build $(BUILD) -j $(JOBS) --target e2e_tests

@@ -134,8 +134,8 @@ class failing_input : public std::streambuf {
 };
 
 // A failed read is not the end of the input: the reader tells it apart and
-// reads nothing more. Once it was taken for an ended input, whose remaining
-// answers were empty.
+// reads nothing more. Taken for an ended input, it would leave the remaining
+// answers empty.
 TEST(LineReading, FailedReadIsNoEnd) {
     failing_input bytes("a\nbc");
     std::istream input(&bytes);

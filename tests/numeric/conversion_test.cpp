@@ -38,7 +38,7 @@ void check_decimal_cases(const std::vector<decimal_case>& cases) {
     }
 }
 
-TEST(parse_decimal, reads_the_number_at_the_start_of_the_answer) {
+TEST(ParseDecimal, ReadsTheNumberAtTheStartOfTheAnswer) {
     check_decimal_cases({
         {"exponent letter d", "1d1", 10.0},
         {"exponent letter D", "1D2", 100.0},
@@ -69,7 +69,7 @@ TEST(parse_decimal, reads_the_number_at_the_start_of_the_answer) {
     });
 }
 
-TEST(parse_decimal, ends_the_number_at_the_first_character_that_does_not_fit) {
+TEST(ParseDecimal, EndsTheNumberAtTheFirstCharacterThatDoesNotFit) {
     check_decimal_cases({
         {"exponent sign without digits", "1e+", 1.0},
         {"exponent minus without digits", "1e-", 1.0},
@@ -87,7 +87,7 @@ TEST(parse_decimal, ends_the_number_at_the_first_character_that_does_not_fit) {
     });
 }
 
-TEST(parse_decimal, skips_only_blanks_tabs_carriage_returns_and_line_feeds) {
+TEST(ParseDecimal, SkipsOnlyBlanksTabsCarriageReturnsAndLineFeeds) {
     check_decimal_cases({
         {"the four skipped characters", " \t\r\n2.5", 2.5},
         {"form feed is not skipped", "\f2.5", 0.0},
@@ -96,7 +96,7 @@ TEST(parse_decimal, skips_only_blanks_tabs_carriage_returns_and_line_feeds) {
     });
 }
 
-TEST(parse_decimal, zero_underflow_and_overflow) {
+TEST(ParseDecimal, ZeroUnderflowAndOverflow) {
     check_decimal_cases({
         {"negative zero is stored as +0.0", "-0", 0.0},
         {"plus zero", "+0", 0.0},
@@ -115,7 +115,7 @@ TEST(parse_decimal, zero_underflow_and_overflow) {
     });
 }
 
-TEST(parse_decimal, limits_of_the_double_range) {
+TEST(ParseDecimal, LimitsOfTheDoubleRange) {
     check_decimal_cases({
         {"largest double", "1.7976931348623157e308", 1.7976931348623157e308},
         {"below the halfway point to 2^1024", "1.7976931348623158e308", 1.7976931348623157e308},
@@ -140,7 +140,7 @@ TEST(parse_decimal, limits_of_the_double_range) {
     });
 }
 
-TEST(parse_decimal, rounds_to_extended_first_then_to_double) {
+TEST(ParseDecimal, RoundsToExtendedFirstThenToDouble) {
     check_decimal_cases({
         // 1 + 2^-53 is halfway between 1 and the next double; this text lies
         // above it, but within half an extended unit, so the extended value
@@ -153,7 +153,7 @@ TEST(parse_decimal, rounds_to_extended_first_then_to_double) {
     });
 }
 
-TEST(parse_decimal, exponents_of_any_length) {
+TEST(ParseDecimal, ExponentsOfAnyLength) {
     check_decimal_cases({
         {"leading zeros of the exponent", "1e0000000000000000000000000000005", 1e5},
         {"twenty exponent digits", "1e99999999999999999999", 0.0, out_of_range},
@@ -177,7 +177,7 @@ struct extended_case {
     double expected;
 };
 
-TEST(parse_decimal, reads_25_significant_digits_and_rounds_half_up_on_the_25th) {
+TEST(ParseDecimal, Reads25SignificantDigitsAndRoundsHalfUpOnThe25th) {
     // Exact values rounded to 64 bits; each comment gives the number read.
     const std::vector<extended_case> cases = {
         {"24 nines and a 5 carry into a new digit: 10^25", "9999999999999999999999995", 0x4052,
@@ -212,7 +212,7 @@ TEST(parse_decimal, reads_25_significant_digits_and_rounds_half_up_on_the_25th) 
     }
 }
 
-TEST(parse_decimal, long_mantissas_read_like_their_24_digit_rounding) {
+TEST(ParseDecimal, LongMantissasReadLikeTheir24DigitRounding) {
     const std::vector<std::pair<std::string, std::string>> pairs = {
         {"1234567890123456789012345", "123456789012345678901235e1"},
         {"1234567890123456789012344999", "123456789012345678901234e4"},
@@ -233,7 +233,7 @@ TEST(parse_decimal, long_mantissas_read_like_their_24_digit_rounding) {
     }
 }
 
-TEST(parse_decimal, extended_value_of_a_text_too_small_for_a_double_is_kept) {
+TEST(ParseDecimal, ExtendedValueOfATextTooSmallForADoubleIsKept) {
     numeric::decimal_result result = numeric::parse_decimal("-1e-400");
     EXPECT_EQ(bits_of(result.value), 0u);
     // -1e-400 is a normal extended value: rounded, exact to 64 bits.
@@ -248,7 +248,7 @@ struct int16_case {
     bool wrapped;        // the number typed is outside -32768..32767
 };
 
-TEST(parse_int16, reduces_the_signed_value_modulo_2_to_the_16) {
+TEST(ParseInt16, ReducesTheSignedValueModulo2ToThe16) {
     const std::vector<int16_case> cases = {
         {"the conversion stops at the point", "5.5", 5, true, false},
         {"negative", "-5", -5, false, false},

@@ -199,7 +199,7 @@ void check_reference_itself(oracle& reference) {
     EXPECT_EQ(hex(reference.evaluate(text).real), hex(1.0)) << reference.name();
 }
 
-TEST(differential, against_x87_long_double) {
+TEST(Differential, AgainstX87LongDouble) {
     std::unique_ptr<oracle> reference = make_hardware_oracle();
     if (!reference) {
         GTEST_SKIP() << hardware_oracle_missing();
@@ -210,7 +210,7 @@ TEST(differential, against_x87_long_double) {
     run_differential(*reference);
 }
 
-TEST(differential, against_mpfr) {
+TEST(Differential, AgainstMpfr) {
     std::unique_ptr<oracle> reference = make_mpfr_oracle();
     if (!reference) {
         GTEST_SKIP() << mpfr_oracle_missing();

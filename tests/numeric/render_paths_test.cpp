@@ -86,7 +86,7 @@ class path_comparison {
 
 // Where each speed path answers and where it leaves the value to the next:
 // an answer is render_fixed's text, and a path that declines writes nothing.
-TEST(render_fixed_paths, answer_only_where_they_are_exact) {
+TEST(RenderFixedPaths, AnswerOnlyWhereTheyAreExact) {
     struct speed_case {
         const char* path_name;
         speed_path path;
@@ -143,7 +143,7 @@ bool fast_path_promised(double value, int decimals) {
            (magnitude >= std::ldexp(1.0, -39) && magnitude < 0.99 * std::pow(10.0, 16 - decimals));
 }
 
-TEST(render_fixed_paths, agree_on_exact_halves_at_the_sixteenth_digit) {
+TEST(RenderFixedPaths, AgreeOnExactHalvesAtTheSixteenthDigit) {
     // a * 2^-t with a odd and a * 5^t of 17 digits has 17 significant digits,
     // the last a 5: the rounding to 16 digits meets an exact half, which goes
     // to the even digit.
@@ -176,7 +176,7 @@ TEST(render_fixed_paths, agree_on_exact_halves_at_the_sixteenth_digit) {
     EXPECT_TRUE(paths.agreed()) << paths.report();
 }
 
-TEST(render_fixed_paths, agree_near_halves_of_the_last_decimal_and_on_carries) {
+TEST(RenderFixedPaths, AgreeNearHalvesOfTheLastDecimalAndOnCarries) {
     std::mt19937_64 random(0x6361727279);  // fixed seed: reproducible
     path_comparison paths;
     // k + 1/2 units of the last decimal, a few ulps either side: the half-up
@@ -206,7 +206,7 @@ TEST(render_fixed_paths, agree_near_halves_of_the_last_decimal_and_on_carries) {
     EXPECT_TRUE(paths.agreed()) << paths.report();
 }
 
-TEST(render_fixed_paths, agree_within_a_sixteenth_digit_of_halves_of_the_last_decimal) {
+TEST(RenderFixedPaths, AgreeWithinASixteenthDigitOfHalvesOfTheLastDecimal) {
     // With two or three decimals the direct cut takes the binary value itself
     // wherever it lies further from a half of the last decimal than the
     // 16-digit rounding can move it: up to 9 ulps with three decimals, ten
@@ -237,7 +237,7 @@ TEST(render_fixed_paths, agree_within_a_sixteenth_digit_of_halves_of_the_last_de
     EXPECT_TRUE(paths.agreed()) << paths.report();
 }
 
-TEST(render_fixed_paths, agree_around_powers_of_ten_and_of_two) {
+TEST(RenderFixedPaths, AgreeAroundPowersOfTenAndOfTwo) {
     // The integer path estimates the decimal exponent from the binary one and
     // corrects it by one; the values on either side of each power show a
     // wrong estimate or a missed correction.
@@ -264,7 +264,7 @@ TEST(render_fixed_paths, agree_around_powers_of_ten_and_of_two) {
     EXPECT_TRUE(paths.agreed()) << paths.report();
 }
 
-TEST(render_fixed_paths, agree_on_random_doubles_of_every_size_and_on_zeros) {
+TEST(RenderFixedPaths, AgreeOnRandomDoublesOfEverySizeAndOnZeros) {
     std::mt19937_64 random(0x726E64);  // fixed seed: reproducible
     path_comparison paths;
     for (int i = 0; i < 200000; ++i) {
@@ -288,7 +288,7 @@ TEST(render_fixed_paths, agree_on_random_doubles_of_every_size_and_on_zeros) {
     EXPECT_TRUE(paths.agreed()) << paths.report();
 }
 
-TEST(render_fixed_paths, agree_on_the_poses_of_long_sequences) {
+TEST(RenderFixedPaths, AgreeOnThePosesOfLongSequences) {
     // Angles and positions the way a scene file holds them: sums of a step,
     // wrapped at 360, with three decimals, for the largest piece count.
     path_comparison paths;

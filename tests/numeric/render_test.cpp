@@ -28,7 +28,7 @@ std::string zeros(std::size_t count) {
     return std::string(count, '0');
 }
 
-TEST(render_fixed, rounds_sixteen_digits_then_half_up) {
+TEST(RenderFixed, RoundsSixteenDigitsThenHalfUp) {
     const std::vector<render_case> cases = {
         {"an exact half rounds up", 0.625, 2, "0.63"},
         {"an exact half at three decimals", 0.0625, 3, "0.063"},
@@ -69,7 +69,7 @@ TEST(render_fixed, rounds_sixteen_digits_then_half_up) {
     }
 }
 
-TEST(render_fixed, signs_of_negative_values_and_zeros) {
+TEST(RenderFixed, SignsOfNegativeValuesAndZeros) {
     const std::vector<render_case> cases = {
         {"a tiny negative keeps its minus", -0.0004, 3, "-0.000"},
         {"negative zero prints unsigned", -0.0, 3, "0.000"},
@@ -89,7 +89,7 @@ TEST(render_fixed, signs_of_negative_values_and_zeros) {
     }
 }
 
-TEST(render_fixed, scale_of_the_piece_shape_divides_in_extended) {
+TEST(RenderFixed, ScaleOfThePieceShapeDividesInExtended) {
     // The length / 4 of the quadric declaration: 2.5 gives 0.625, shown 0.63.
     double scale =
         numeric::to_double(numeric::divide(numeric::from_double(2.5), numeric::from_double(4.0)));
@@ -99,7 +99,7 @@ TEST(render_fixed, scale_of_the_piece_shape_divides_in_extended) {
     EXPECT_EQ(numeric::render_fixed(negative, 2), "-2.50");
 }
 
-TEST(render_fixed, longest_text_fits_the_stated_bound_and_no_byte_more_is_written) {
+TEST(RenderFixed, LongestTextFitsTheStatedBoundAndNoByteMoreIsWritten) {
     // A sign, 309 integer digits, the point and the largest number of decimals.
     char buffer[numeric::max_rendered_length + 16];
     std::memset(buffer, '#', sizeof buffer);
@@ -115,7 +115,7 @@ TEST(render_fixed, longest_text_fits_the_stated_bound_and_no_byte_more_is_writte
 // Random values against the rule worked out on the exact decimal expansion
 // of each double. Where the remainder after 16 digits is within a thousandth
 // of one half, either direction is allowed.
-TEST(render_fixed, agrees_with_the_rule_on_random_values) {
+TEST(RenderFixed, AgreesWithTheRuleOnRandomValues) {
     const std::uint64_t seed = 0x72656E646572;  // fixed: the run is reproducible
     std::mt19937_64 random(seed);
     int checked = 0;

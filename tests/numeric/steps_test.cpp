@@ -60,7 +60,7 @@ std::string row_name(const worked_example& row) {
            ", twists " + std::to_string(row.twists);
 }
 
-TEST(worked_examples, y_step_and_angle_step_bit_for_bit) {
+TEST(WorkedExamples, YStepAndAngleStepBitForBit) {
     for (const worked_example& row : worked_examples) {
         SCOPED_TRACE(row_name(row));
         double y_step = y_step_of(row.length, row.pieces);
@@ -72,7 +72,7 @@ TEST(worked_examples, y_step_and_angle_step_bit_for_bit) {
 // The reason the program carries the extended format: for length 1, 8
 // pieces and 2 twists, plain double arithmetic gives another angle step,
 // and the eighth piece would print 0.000 instead of 360.000.
-TEST(worked_examples, plain_double_arithmetic_differs_for_eight_pieces_and_two_twists) {
+TEST(WorkedExamples, PlainDoubleArithmeticDiffersForEightPiecesAndTwoTwists) {
 #if FLT_EVAL_METHOD != 0
     GTEST_SKIP() << "double expressions are not evaluated in double on this compiler";
 #else
@@ -93,7 +93,7 @@ TEST(worked_examples, plain_double_arithmetic_differs_for_eight_pieces_and_two_t
 // the general operations it stands for. The short path takes normal doubles
 // of one sign at most 63 places apart and below 2^1022; the other rows take
 // the general path.
-TEST(add_doubles, rounds_twice_like_the_general_operations) {
+TEST(AddDoubles, RoundsTwiceLikeTheGeneralOperations) {
     struct named_sum {
         const char* why;
         double a;
@@ -134,7 +134,7 @@ TEST(add_doubles, rounds_twice_like_the_general_operations) {
 // The piece sequence of each row with the module's add and subtract: the
 // number of pieces written and the last pose, exact and as printed. The last
 // ty is the accumulated sum, often just below the length.
-TEST(worked_examples, piece_sequence_ends_where_the_table_says) {
+TEST(WorkedExamples, PieceSequenceEndsWhereTheTableSays) {
     for (const worked_example& row : worked_examples) {
         SCOPED_TRACE(row_name(row));
         double y_step = y_step_of(row.length, row.pieces);

@@ -275,8 +275,7 @@ struct flaky_disk {
 };
 
 // After the first failed write nothing more is handed to the stream, at the
-// close neither: the stream gets no chance to add bytes after a gap. Once
-// every later piece of text was still handed over.
+// close neither: the stream gets no chance to add bytes after a gap.
 TEST(SceneFile, NothingWrittenAfterAFailedWrite) {
     flaky_disk disk;
     disk.failing_call = 2;

@@ -1,0 +1,366 @@
+// Faults of the disk and of the system, each a report and status 1 with no
+// file lost: permissions, a full file system, a file size limit, a scene
+// file whose reader quits, no descriptor left, and a failed write or
+// allocation injected by the fault shim.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "expected.h"
+#include "harness/files.h"
+#include "harness/program.h"
+
+namespace {
+
+using namespace e2e;
+using namespace harness;
+using namespace std::string_literals;
+
+// Permissions do not stop root, so as root the program runs as the user
+// nobody for these cases (through setpriv of util-linux).
+wrapper unprivileged() {
+    if (geteuid() != 0) {
+        return {};
+    }
+    return {"sh", "-c",
+            "setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null || exit 121\n"
+            "exec setpriv --reuid=65534 --regid=65534 --clear-groups -- \"$@\"",
+            "sh"};
+}
+
+// The folders from `path` up to the root that the unprivileged user cannot
+// enter (no search permission for others), the first one found; empty when
+// every one can be entered.
+fs::path first_closed_folder(const fs::path& path) {
+    for (fs::path at = fs::absolute(path).parent_path();; at = at.parent_path()) {
+        if ((fs::status(at).permissions() & fs::perms::others_exec) == fs::perms::none) {
+            return at;
+        }
+        if (at == at.root_path()) {
+            return {};
+        }
+    }
+}
+
+// The program as another user can start it: a copy in `folder`, which that
+// user can read and run wherever the build folder lies (under /root, in a
+// private home). An emulator in front of it reads the copy too. The original
+// command comes back at the end of the scope.
+class program_for_others {
+  public:
+    explicit program_for_others(const fs::path& folder) : original_(korvelan_command.back()) {
+        const fs::path copy = folder / "program" / fs::path(original_).filename();
+        fs::create_directory(copy.parent_path());
+        fs::copy_file(original_, copy);
+        fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+        fs::permissions(copy.parent_path(), fs::perms::owner_all | fs::perms::group_read |
+                                                fs::perms::group_exec | fs::perms::others_read |
+                                                fs::perms::others_exec);
+        closed_ = first_closed_folder(copy);
+        korvelan_command.back() = copy.string();
+    }
+    program_for_others(const program_for_others&) = delete;
+    program_for_others& operator=(const program_for_others&) = delete;
+    ~program_for_others() { korvelan_command.back() = original_; }
+
+    // A folder on the way to the copy that the other user cannot enter.
+    const fs::path& closed_folder() const { return closed_; }
+
+  private:
+    std::string original_;
+    fs::path closed_;
+};
+
+TEST(Permissions, ReadOnlyFolderAndFile) {
+    if (windows_program) {
+        GTEST_SKIP() << "Linux-only failure: Linux permissions, for root through setpriv as "
+                        "another user, whom wine does not let use this user's prefix";
+    }
+    temp_folder folder;
+    fs::permissions(folder.path(),
+                    fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
+    std::optional<program_for_others> program;
+    if (!unprivileged().empty()) {
+        program.emplace(folder.path());
+        if (!program->closed_folder().empty()) {
+            GTEST_SKIP() << "the unprivileged user cannot enter " << program->closed_folder()
+                         << ", where the temporary folders lie (TMPDIR)";
+        }
+    }
+    fs::create_directory(folder / "ro");
+    fs::permissions(folder / "ro", fs::perms::owner_read | fs::perms::owner_exec |
+                                       fs::perms::group_read | fs::perms::group_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);
+    write_file(folder / "locked.pov", "keep\n");
+    fs::permissions(folder / "locked.pov",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    for (const std::string file_name : {"ro/x.pov", "locked.pov"}) {
+        const outcome run = run_korvelan(folder.path(), file_name + "\n", {}, unprivileged());
+        if (run.status == setup_refused) {
+            GTEST_SKIP() << "running as root, and cannot run korvelan as an unprivileged user here";
+        }
+        if (run.status == 126 || run.status == 127) {
+            GTEST_SKIP() << "the unprivileged user cannot start korvelan (status " << run.status
+                         << ")";
+        }
+        EXPECT_EQ(run.status, 1) << file_name;
+        EXPECT_EQ(run.console, as_console(banner + prompts_up_to(6) + creating(file_name) +
+                                          error_report("Opening file.")));
+    }
+    EXPECT_TRUE(fs::is_empty(folder / "ro"));
+    EXPECT_EQ(read_file(folder / "locked.pov"), "keep\n");
+}
+
+// A small tmpfs, nearly full: the file's writes fail with no space left.
+// Only where the test may mount one, in a mount namespace of the program's
+// own (util-linux unshare), so nothing stays mounted.
+TEST(Permissions, FullFileSystem) {
+    if (windows_program) {
+        GTEST_SKIP() << "Linux-only failure: a full tmpfs mounted in a mount namespace of "
+                        "korvelan's own";
+    }
+    temp_folder folder;
+    fs::create_directory(folder / "full");
+    // Three of its four pages taken: the default file needs two.
+    const wrapper full_disk = {
+        "sh", "-c",
+        "unshare --mount --propagation private true 2>/dev/null || exit 121\n"
+        "exec unshare --mount --propagation private sh -c '"
+        "mount -t tmpfs -o size=16k tmpfs full 2>/dev/null || exit 121\n"
+        "head -c 12288 /dev/zero > full/filler || exit 121\n"
+        "exec \"$@\"' sh \"$@\"",
+        "sh"};
+    const outcome run = run_korvelan(folder.path(), "full/twist.pov\n", {}, full_disk);
+    if (run.status == setup_refused) {
+        GTEST_SKIP() << "this machine does not let the test mount a small tmpfs";
+    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.console, as_console(banner + prompts_up_to(6) + creating("full/twist.pov") +
+                                      error_report("Writing string to file.")));
+}
+
+// The largest job's file, as an unlimited run writes it under `file_name`.
+std::string largest_file(const std::string& file_name) {
+    temp_folder folder;
+    const outcome run = run_korvelan(folder.path(), file_name + "\n\n\n\n32767\n\n");
+    EXPECT_EQ(run.status, 0);
+    return read_file(folder / file_name);
+}
+
+// A file that failed in the middle holds an exact, shorter beginning of the
+// complete text: nothing was written after the failure.
+void expect_beginning_of(const std::string& written, const std::string& complete) {
+    EXPECT_GT(written.size(), 0u);
+    EXPECT_LT(written.size(), complete.size());
+    EXPECT_TRUE(complete.compare(0, written.size(), written) == 0)
+        << "the file is not a beginning of the complete text (" << written.size() << " bytes)";
+}
+
+const std::string largest_input = "big.pov\n\n\n\n32767\n\n";
+
+std::string write_failure_console() {
+    return as_console(banner + prompts_up_to(6) + creating("big.pov") +
+                      error_report("Writing string to file."));
+}
+
+// Under `ulimit -f` the limit is a failed write like any other, with the
+// report, not the end of the program by SIGXFSZ.
+TEST(Limits, FileSizeLimitIsAFailedWrite) {
+    if (windows_program) {
+        GTEST_SKIP() << "a Linux file size limit: Windows has none, and SIGXFSZ would end wine "
+                        "itself";
+    }
+    temp_folder folder;
+    const wrapper limited = {"sh", "-c", "ulimit -f 200 2>/dev/null || exit 121\nexec \"$@\"",
+                             "sh"};
+    const outcome run = run_korvelan(folder.path(), largest_input, {}, limited);
+    if (run.status == setup_refused) {
+        GTEST_SKIP() << "this shell cannot set a file size limit";
+    }
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.console, write_failure_console());
+    expect_beginning_of(read_file(folder / "big.pov"), largest_file("big.pov"));
+}
+
+// A scene file that is a FIFO whose reader quits after 100 bytes: a failed
+// write like any other, with the report and status 1, while SIGPIPE still
+// ends the program for a console reader that quits. SIGPIPE from the file
+// would end it right after the creation message, with no report.
+TEST(SceneFileReader, ReaderThatQuitsIsAFailedWrite) {
+    if (windows_program) {
+        GTEST_SKIP() << "Linux-only: Windows has no FIFO, and under wine a write to one whose "
+                        "reader quit never returns";
+    }
+    temp_folder folder;
+    const fs::path fifo = folder / "big.pov";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    std::thread reader([&fifo] {
+        const int end = open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+        char first[100];
+        for (std::size_t got = 0; got < sizeof first;) {
+            const ssize_t n = read(end, first + got, sizeof first - got);
+            if (n <= 0) {
+                break;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        close(end);
+    });
+    const outcome run = run_korvelan(folder.path(), largest_input);
+    // Lets the reader go on where the program never opened the FIFO.
+    const int unblock = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (unblock >= 0) {
+        close(unblock);
+    }
+    reader.join();
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.console, write_failure_console());
+}
+
+// With no descriptor left to put on a closed standard input, the program
+// ends with status 1 and says so on standard error, never without a word.
+TEST(Limits, NoDescriptorLeftIsSaid) {
+    if (windows_program) {
+        GTEST_SKIP() << "Linux-only: korvelan.exe puts nothing on a closed standard descriptor";
+    }
+    if (under_emulator()) {
+        GTEST_SKIP() << "native only: the emulator needs descriptors of its own";
+    }
+    temp_folder folder;
+    temp_folder io;
+    descriptors opened;
+    const int output = opened.open_path(io / "console", O_WRONLY | O_CREAT);
+    const int error = opened.open_path(io / "errors", O_WRONLY | O_CREAT);
+    const wrapper no_descriptors = {"prlimit", "--nofile=0"};
+    const outcome run = run_with_descriptors(folder.path(), {-1, output, error}, no_descriptors);
+    if (run.status == 127 || run.status == 126) {
+        GTEST_SKIP() << "korvelan cannot start without a free descriptor (a program linked against "
+                        "shared libraries needs one to load them): "
+                     << read_file(io / "errors");
+    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(read_file(io / "console"), "");
+    EXPECT_EQ(read_file(io / "errors"),
+              "korvelan: standard input is closed and cannot be replaced by /dev/null: "s +
+                  std::strerror(EMFILE) + "\n");
+    EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
+// The fault shim, loaded into korvelan, writing what it injected to a log in
+// `io`. Empty under an emulator.
+std::vector<std::string> shim_environment(const temp_folder& io, const std::string& fault) {
+    return {"LD_PRELOAD="s + KORVELAN_FAULT_SHIM, "KORVELAN_FAULT_LOG=" + (io / "faults").string(),
+            fault};
+}
+
+// Runs, while it lives, korvelan linked against the shared libraries in the
+// place of the program under test: the shim is loaded with LD_PRELOAD, which
+// the statically linked korvelan ignores.
+class dynamic_program {
+  public:
+    dynamic_program() : original_(korvelan_command.back()) {
+        korvelan_command.back() = KORVELAN_DYNAMIC_PROGRAM;
+    }
+    dynamic_program(const dynamic_program&) = delete;
+    dynamic_program& operator=(const dynamic_program&) = delete;
+    ~dynamic_program() { korvelan_command.back() = original_; }
+
+  private:
+    std::string original_;
+};
+
+// Whether the shim did inject its fault; a sanitizer runtime keeps malloc.
+bool fault_injected(const temp_folder& io) {
+    return fs::exists(io / "faults");
+}
+
+// One failed write (EIO) in the middle of a large job: the report, and the
+// file an exact beginning: a block written after the failed one would make
+// it no beginning of the right text.
+TEST(InjectedFaults, FailedWriteInTheMiddle) {
+    if (under_emulator()) {
+        GTEST_SKIP() << "native only: the fault shim cannot be loaded into an emulated program";
+    }
+    dynamic_program shim_can_load;
+    temp_folder folder;
+    temp_folder io;
+    descriptors opened;
+    const int input = opened.text(io / "input", largest_input);
+    const int output = opened.open_path(io / "console", O_WRONLY | O_CREAT);
+    const outcome run = run_with_descriptors(folder.path(), {input, output, STDERR_FILENO}, {},
+                                             shim_environment(io, "KORVELAN_FAULT_WRITE=3"));
+    if (!fault_injected(io)) {
+        GTEST_SKIP() << "the fault shim was not in effect";
+    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(read_file(io / "console"), write_failure_console());
+    expect_beginning_of(read_file(folder / "big.pov"), largest_file("big.pov"));
+}
+
+struct memory_case {
+    const char* name;
+    const char* smallest_refused;  // allocations of this many bytes or more fail
+    std::string input;
+    int prompts_shown;
+    const char* file_name;  // shown in the creation message; nullptr when before
+};
+
+void PrintTo(const memory_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ShortMemory : public testing::TestWithParam<memory_case> {};
+
+// Out of memory: the report "Not enough memory.", status 1, never an abort,
+// and an existing file keeps its text: memory that runs out once the file
+// is opened would leave it emptied.
+TEST_P(ShortMemory, ReportAndNoFileLost) {
+    const memory_case& c = GetParam();
+    if (under_emulator()) {
+        GTEST_SKIP() << "native only: the fault shim cannot be loaded into an emulated program";
+    }
+    dynamic_program shim_can_load;
+    temp_folder folder;
+    temp_folder io;
+    write_file(folder / "twist.pov", "old\n");
+    descriptors opened;
+    const int input = opened.text(io / "input", c.input);
+    const int output = opened.open_path(io / "console", O_WRONLY | O_CREAT);
+    const outcome run = run_with_descriptors(
+        folder.path(), {input, output, STDERR_FILENO}, {},
+        shim_environment(io, "KORVELAN_FAULT_ALLOCATION="s + c.smallest_refused));
+    if (!fault_injected(io)) {
+        GTEST_SKIP() << "the fault shim was not in effect (a sanitizer runtime keeps malloc)";
+    }
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(read_file(io / "console"),
+              as_console(banner + prompts_up_to(c.prompts_shown) +
+                         (c.file_name != nullptr ? creating(c.file_name) : "") +
+                         error_report("Not enough memory.")));
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"twist.pov"});
+    EXPECT_EQ(read_file(folder / "twist.pov"), "old\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, ShortMemory,
+                         testing::Values(
+                             // The 64 KiB output buffer, the largest allocation of a run.
+                             memory_case{"OutputBuffer", "65536", "\n\n\n\n\n\n", 6, "twist.pov"},
+                             // A long answer while it is read.
+                             memory_case{"LongAnswer", "6000",
+                                         "\n" + std::string(4000, 'u') + "\n\n\n\n\n", 2, nullptr}),
+                         [](const testing::TestParamInfo<memory_case>& info) {
+                             return info.param.name;
+                         });
+
+}  // namespace
