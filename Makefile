@@ -34,12 +34,6 @@ FUZZ_SECONDS  ?= 60
 # wasm32 WASI libraries, and npm for the page's JavaScript (pinned in
 # web/package-lock.json); `make run` never does.
 BUILD_WEB     ?= build-web
-WASM_CXX      ?= clang++-16
-WASM_FLAGS     = --target=wasm32-wasi -mexec-model=reactor -nostdinc++ \
-                 -isystem /usr/lib/llvm-16/include/wasm32-wasi/c++/v1 -isystem /usr/include/wasm32-wasi \
-                 -L/usr/lib/llvm-16/lib/wasm32-wasi -L/usr/lib/wasm32-wasi -fuse-ld=lld \
-                 -std=c++17 -O2 -fno-exceptions -ffp-contract=off -fno-fast-math -Wall -Wextra \
-                 -Wl,--strip-all
 # Any single test that runs longer than this many seconds fails, so a hang
 # (under qemu too) ends the phase instead of stalling it.
 TEST_TIMEOUT  ?= 300
@@ -50,7 +44,7 @@ SANITIZER_ENV = ASAN_OPTIONS=exitcode=86:detect_leaks=1 \
                 UBSAN_OPTIONS=exitcode=86:halt_on_error=1:print_stacktrace=1
 
 .PHONY: run test build deps clean install uninstall test-native test-asan test-aarch64 \
-        test-windows test-fuzz test-package test-web bench windows package web
+        test-windows test-fuzz test-package test-web bench windows package web FORCE
 
 # The top of the source tree, so that `make -f PATH/Makefile` works from any folder.
 TOP := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
@@ -105,24 +99,17 @@ test-aarch64:
 
 # korvelan.exe and the unit checks that build for Windows, run under wine;
 # the end-to-end checks of the native build start korvelan.exe under wine.
-# wine sets its prefix up before the tests (some seconds), so that this
-# cannot count against the time of a test; then one wine server, with wine's
-# own processes started on the null device (so that no test's output pipe is
-# held open by them), serves the whole phase: no test meets a server that is
-# shutting down ("wine client error: recvmsg: Connection reset by peer").
-# The cases skipped there are listed at the end.
+# One wine server serves the whole phase (scripts/wine-server.sh). The cases
+# skipped there are listed at the end.
 test-windows:
 	$(CMAKE) -S $(TOP) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELAN_TESTS=ON $(CMAKE_FLAGS)
 	$(CMAKE) --build $(BUILD) -j $(JOBS) --target e2e_tests
 	$(WINDOWS_CMAKE) -DKORVELAN_TESTS=ON \
 	    -DKORVELAN_E2E_HARNESS=$(abspath $(BUILD))/tests/e2e/e2e_tests
 	$(CMAKE) --build $(BUILD_WINDOWS) -j $(JOBS)
-	$(TOP)/scripts/wine.sh $(WINE_PREFIX) wineboot --init < /dev/null
-	WINEPREFIX=$(WINE_PREFIX) wineserver --wait
-	WINEPREFIX=$(WINE_PREFIX) wineserver --persistent
-	$(TOP)/scripts/wine.sh $(WINE_PREFIX) wineboot < /dev/null > /dev/null 2>&1
+	$(TOP)/scripts/wine-server.sh start $(WINE_PREFIX)
 	cd $(BUILD_WINDOWS) && $(CTEST); status=$$?; \
-	    WINEPREFIX=$(WINE_PREFIX) wineserver --kill; exit $$status
+	    $(TOP)/scripts/wine-server.sh stop $(WINE_PREFIX); exit $$status
 	@echo "Cases skipped under wine, each after its reason:"
 	@grep -B1 '^\[  SKIPPED \] .*ms)$$' $(BUILD_WINDOWS)/Testing/Temporary/LastTest.log | \
 	    grep -v -e '^--$$' -e ': Skipped$$' || true
@@ -155,22 +142,25 @@ windows:
 package:
 	JOBS=$(JOBS) $(TOP)/scripts/package.sh $(BUILD_PACKAGE) $(DIST)
 
-# The page: the program's run without main.cpp and the console's support,
-# with the WASI files of the system interface (where the sources have one)
-# and the page's driver, as one module; the page's script bundled with its
-# libraries; the HTML and CSS. Nothing is fetched when the page runs.
+# The page: the program's run and the page's driver as one WebAssembly
+# module; the page's script bundled with its libraries; the HTML and CSS.
+# Nothing is fetched when the page runs.
 WEB_SITE    = $(BUILD_WEB)/site
-WEB_CORE    = $(filter-out %/main.cpp,$(wildcard $(addprefix $(TOP)/src/,$(addsuffix /*.cpp,numeric twist scene app)))) \
-              $(wildcard $(TOP)/src/platform/wasi.cpp $(TOP)/src/platform/posix_write.cpp)
-WEB_HEADERS = $(wildcard $(TOP)/src/*/*.h)
 WEB_SCRIPTS = $(wildcard $(TOP)/web/*.js $(TOP)/web/*.mjs)
 WEB_MODULES = $(TOP)/web/node_modules/.package-lock.json
 
 web: $(WEB_SITE)/korvelan.wasm $(WEB_SITE)/korvelan.js $(WEB_SITE)/index.html $(WEB_SITE)/style.css
 
-$(WEB_SITE)/korvelan.wasm: $(WEB_CORE) $(WEB_HEADERS) $(TOP)/web/korvelan_web.cpp
-	@mkdir -p $(@D)
-	$(WASM_CXX) $(WASM_FLAGS) -I$(TOP)/src $(WEB_CORE) $(TOP)/web/korvelan_web.cpp -o $@
+# The module is CMake's target korvelan_web (web/CMakeLists.txt), built for
+# wasm32-wasi (cmake/wasm32-wasi.cmake) in $(BUILD_WEB)/module with the
+# sources and flags of every other build; CMake knows when it is up to date.
+$(WEB_SITE)/korvelan.wasm: FORCE
+	@$(CMAKE) -S $(TOP) -B $(BUILD_WEB)/module --log-level=WARNING -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_TOOLCHAIN_FILE=$(TOP)/cmake/wasm32-wasi.cmake -DKORVELAN_TESTS=OFF \
+	    -DKORVELAN_WEB_SITE=$(abspath $(WEB_SITE))
+	@MAKEFLAGS=--no-print-directory $(CMAKE) --build $(BUILD_WEB)/module -j $(JOBS) --target korvelan_web
+
+FORCE:
 
 $(WEB_MODULES): $(TOP)/web/package-lock.json
 	cd $(TOP)/web && npm ci --no-audit --no-fund

@@ -180,9 +180,9 @@ elif [ -z "$scripts" ]; then
     echo "ok: no bash script in the zip, and its KORVELAN.doc names none and no /usr/local path"
 fi
 prefix=$check/wine-prefix
-"$top/scripts/wine.sh" "$prefix" wineboot --init < /dev/null > /dev/null 2>&1
+"$top/scripts/wine-server.sh" start "$prefix" > /dev/null 2>&1
 run_default "$name/korvelan.exe under wine" "$top/scripts/wine.sh" "$prefix" "$check/zip/$name/korvelan.exe"
-WINEPREFIX=$prefix wineserver --kill || true
+"$top/scripts/wine-server.sh" stop "$prefix"
 
 echo "--- the source archive, built without git"
 source=$check/source
