@@ -98,16 +98,17 @@ BENCHMARK(add_pose_step_general);
 // One piece block formatted and handed to the writer's buffer; the buffer
 // goes out to /dev/null every 64 KiB, so that cost is spread over the blocks.
 void write_piece_block(benchmark::State& state) {
-    const std::string quadric_name = "Part";
-    scene::scene_writer out(quadric_name);
-    if (!out.open(std::fopen("/dev/null", "wb"))) {
+    twist::twist_job job;
+    twist::apply_defaults(job);
+    scene::scene_writer out(job);
+    if (!out.open(scene::create_file("/dev/null"))) {
         state.SkipWithError("cannot open /dev/null");
         return;
     }
     twist::rotation_angles rotation;
     twist::translation_offsets translation;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(out.write_piece(quadric_name, rotation, translation));
+        benchmark::DoNotOptimize(out.write_piece(rotation, translation));
         rotation.ry = rotation.ry < 352.0 ? rotation.ry + 7.346938775510204 : 0.0;
         translation.ty = translation.ty < 19.5 ? translation.ty + 0.40816326530612246 : 0.0;
     }

@@ -13,8 +13,7 @@
 // Everything the results point to stays valid until the next korvelan_answers.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -84,8 +83,7 @@ struct run_data {
     std::string console;
     std::string failure;
     std::string name;
-    char* file = nullptr;  // from open_memstream, the file as the run closed it
-    std::size_t file_size = 0;
+    std::string file;  // the file as the run closed it
     std::vector<double> poses;
     results out{};
 };
@@ -103,12 +101,12 @@ std::string base_name(const std::string& file_name) {
 
 // The page's file creator: the file lives in memory. A name that names no
 // file cannot be opened, as at the console.
-std::FILE* create_in_memory(const std::string& file_name) {
+std::unique_ptr<scene::sink> create_in_memory(const std::string& file_name) {
     data.name = base_name(file_name);
     if (data.name.empty()) {
         return nullptr;
     }
-    return open_memstream(&data.file, &data.file_size);
+    return std::make_unique<scene::memory_sink>(data.file);
 }
 
 number_results number_of(const std::optional<app::number_read>& read) {
@@ -127,9 +125,7 @@ number_results count_of(const std::optional<app::count_read>& read) {
 }
 
 void forget_run() {
-    std::free(data.file);
-    data.file = nullptr;
-    data.file_size = 0;
+    data.file.clear();
     data.console.clear();
     data.failure.clear();
     data.name.clear();
@@ -169,8 +165,8 @@ KORVELAN_EXPORT("korvelan_run") const results* korvelan_run() {
                                piece.translation.tx, piece.translation.ty, piece.translation.tz});
             twist::next_piece(piece);
         }
-        out.file = data.file;
-        out.file_size = data.file_size;
+        out.file = data.file.data();
+        out.file_size = data.file.size();
         out.scale = record.job->length / 4;
     }
     out.console = data.console.data();

@@ -5,8 +5,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <istream>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -99,18 +99,20 @@ void show_banner(std::ostream& console);
 failure ask_parameters(line_reader& answers, std::ostream& console, twist::twist_job& job,
                        answers_read& read);
 
-// Opens the scene file of a given name for writing; nullptr when it cannot.
-using file_creator = std::FILE* (*)(const std::string& file_name);
+// Opens the scene file of a given name for writing and returns the sink its
+// bytes go to; nullptr when it cannot. It takes any memory it needs before
+// it opens or empties a file.
+using file_creator = std::unique_ptr<scene::sink> (*)(const std::string& file_name);
 
 // One whole run: banner, questions, "Creating POV data file ..." message,
 // the file with header, pieces and trailer, "POV data file ... created."
 // message. `create` opens the file; the program creates it by name, a test
-// or a WebAssembly page may hand any stream opened for writing, a memory
-// stream (open_memstream, fmemopen) included. A name that reaches standard
-// input, output or error (platform::is_console_file) is refused with "File
-// is the console." before `create` is called, so neither the console text
-// nor the answers are emptied. The memory the file needs is taken before it is
-// opened: std::bad_alloc leaves no file created or emptied. Returns the
+// or a WebAssembly page may hand any sink, a scene::memory_sink included. A
+// name that reaches standard input, output or error
+// (platform::is_console_file) is refused with "File is the console." before
+// `create` is called, so neither the console text nor the answers are
+// emptied. The memory the file needs is taken before it is opened:
+// std::bad_alloc leaves no file created or emptied. Returns the
 // message for the error report on failure; a file already begun is closed
 // with what was written so far, an exact beginning of its text.
 failure run(line_reader& answers, std::ostream& console, file_creator create = scene::create_file);

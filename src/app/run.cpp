@@ -35,19 +35,19 @@ failure run(line_reader& answers, std::ostream& console, file_creator create, ru
         return std::string(console_file);
     }
     // Memory first: running out of it must not cost an existing file.
-    scene::scene_writer out(job.quadric_name);
+    scene::scene_writer out(job);
     if (!out.open(create(job.file_name))) {
         return std::string(opening_failed);
     }
 
-    out.write_header(job, job.file_name, job.union_name, job.quadric_name);
+    out.write_header();
     while (twist::piece_wanted(job)) {
-        if (!out.write_piece(job.quadric_name, job.rotation, job.translation)) {
+        if (!out.write_piece(job.rotation, job.translation)) {
             return std::string(writing_failed);
         }
         twist::next_piece(job);
     }
-    out.write_trailer(job.file_name, job.union_name);
+    out.write_trailer();
     // The file counts as created only once all of it was written and closed.
     if (!out.close()) {
         return std::string(writing_failed);

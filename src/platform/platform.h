@@ -1,13 +1,13 @@
 // What korvelan needs from the operating system, in one place: a process fit
 // to run, its standard input read as bytes and as whole lines, a file opened
 // by name that is none of the console's and written through its descriptor,
-// and one key read at the console. The build chooses the file
-// that implements it: posix.cpp, windows.cpp, or wasi.cpp for a WebAssembly
-// build; no other file of the program asks which system it runs on.
+// and one key read at the console. The build chooses the files that
+// implement it: posix_process.cpp, posix_terminal.cpp and posix_files.cpp,
+// windows.cpp, or wasi.cpp for a WebAssembly build; no other file of the
+// program asks which system it runs on.
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <string>
 
 namespace platform {
@@ -65,20 +65,29 @@ class line_input {
 // device, a terminal, NUL, CON) is never one, nor a name that reaches no file.
 bool is_console_file(const std::string& file_name);
 
-// Creates the file of that name, or empties an existing one, for writing in
-// binary mode; nullptr when it cannot be opened. On Windows the name is read
+// Opens the file of that name for writing in binary mode, created or
+// emptied, and returns its descriptor; -1 when it cannot be opened (missing
+// folder, a folder's name, no permission). The file is written in place: an
+// existing file keeps its links and its mode, and a symbolic link leads to
+// the file it names. A file on a disk is emptied only once no other
+// korvelan run writes it: a second run on the same file waits until the
+// first has closed it, and then writes its own whole file (on POSIX
+// systems an exclusive lock, on Windows a share mode that keeps other
+// writers out; a file system without locks is written without one). A
+// device, a FIFO or a pipe is opened as it is. On Windows the name is read
 // in the code page its bytes came in: the console's input code page when
 // standard input is a console, the ANSI code page otherwise.
-std::FILE* create_file(const std::string& file_name);
-
-// The descriptor of a stream over a file; -1 for a stream in memory.
-int descriptor_of(std::FILE* stream);
+int create_file(const std::string& file_name);
 
 // One write of up to `length` bytes to a descriptor: how many were written,
 // or -1 with errno set (EINTR for a write interrupted by a signal). A pipe or
 // FIFO whose reader has quit fails the write with EPIPE and never ends the
 // process with SIGPIPE, which stays the console's.
 std::ptrdiff_t write_some(int descriptor, const char* bytes, std::size_t length);
+
+// Closes a file that create_file opened. False when the system reports that
+// the close failed: bytes it had taken may not have been stored.
+bool close_file(int descriptor);
 
 // Waits for one key on standard input; `read_byte` reads one byte of it as
 // the console does. At a terminal the key is read without echo and any key

@@ -1,7 +1,8 @@
 // The system interface of a WebAssembly build (WASI): the host provides the
 // standard descriptors, and there is neither a terminal nor signals, so a
 // key is one byte of standard input and an empty read is the end of the
-// input. Files are opened by posix_write.cpp.
+// input; files are the host's own, with no other process to share them.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/platform.h"
@@ -27,8 +28,16 @@ void read_key(int (*read_byte)()) {
     read_byte();
 }
 
+int create_file(const std::string& file_name) {
+    return open(file_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+}
+
 std::ptrdiff_t write_some(int descriptor, const char* bytes, std::size_t length) {
     return static_cast<std::ptrdiff_t>(write(descriptor, bytes, length));
+}
+
+bool close_file(int descriptor) {
+    return close(descriptor) == 0;
 }
 
 }  // namespace platform

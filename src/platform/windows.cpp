@@ -10,6 +10,8 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 
@@ -44,6 +46,10 @@ bool identify(HANDLE handle, BY_HANDLE_FILE_INFORMATION& file) {
     return handle != INVALID_HANDLE_VALUE && handle != nullptr &&
            GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &file);
 }
+
+// How long a run waits before it tries again to open a file that another
+// run is writing.
+constexpr DWORD sharing_retry_ms = 50;
 
 // Ctrl-C and Ctrl-Break during the wait end it as any key does, with exit
 // status 1. A console may deliver them as a break event rather than as a key
@@ -101,19 +107,47 @@ bool is_console_file(const std::string& file_name) {
     return false;
 }
 
-std::FILE* create_file(const std::string& file_name) {
+// The file is opened without emptying it, and shared with readers only: a
+// second korvelan run finds it taken (a sharing violation) and tries again
+// until the first run has closed it. Only then is a file on a disk emptied,
+// in place, keeping its attributes; a device (NUL, CON) is opened as it is.
+// The handle becomes a C run-time descriptor in binary mode.
+int create_file(const std::string& file_name) {
     const std::wstring wide = wide_name(file_name);
-    return wide.empty() ? nullptr : _wfopen(wide.c_str(), L"wb");
-}
-
-int descriptor_of(std::FILE* stream) {
-    return _fileno(stream);
+    if (wide.empty()) {
+        return -1;
+    }
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (;;) {
+        file = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION) {
+            break;
+        }
+        Sleep(sharing_retry_ms);
+    }
+    if (file == INVALID_HANDLE_VALUE) {
+        return -1;
+    }
+    if (GetFileType(file) == FILE_TYPE_DISK && !SetEndOfFile(file)) {
+        CloseHandle(file);
+        return -1;
+    }
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_BINARY);
+    if (descriptor < 0) {
+        CloseHandle(file);
+    }
+    return descriptor;
 }
 
 std::ptrdiff_t write_some(int descriptor, const char* bytes, std::size_t length) {
     // _write takes an unsigned int count; the caller writes the rest.
     const unsigned int chunk = length < (1u << 30) ? static_cast<unsigned int>(length) : 1u << 30;
     return _write(descriptor, bytes, chunk);
+}
+
+bool close_file(int descriptor) {
+    return _close(descriptor) == 0;
 }
 
 // One key at the console, without echo (_getch reads Ctrl-C as a key).

@@ -1,5 +1,6 @@
 #include "scene/scene.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -57,23 +58,6 @@ using turned_opening = joined<block_rotate, zero, separator>;
 using turned_middle = joined<separator, zero, block_translate, zero, separator>;
 using turned_closing = joined<separator, zero, block_closing>;
 
-// Writes all of `bytes` to a descriptor, going on after a write cut short or
-// interrupted by a signal; false at the first failure.
-bool write_all(int descriptor, const char* bytes, std::size_t length) {
-    while (length > 0) {
-        const std::ptrdiff_t written = platform::write_some(descriptor, bytes, length);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        bytes += written;
-        length -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 char* append(char* to, std::string_view text) {
     std::memcpy(to, text.data(), text.size());
     return to + text.size();
@@ -125,67 +109,107 @@ std::size_t block_size_for(const std::string& quadric_name) {
     return block_constant_length + quadric_name.size() + 6 * numeric::max_rendered_length;
 }
 
+// A file opened by platform::create_file, written through its descriptor:
+// a write cut short or interrupted by a signal is continued, and the first
+// failure is the last write, so the file never gets later bytes after a gap.
+class file_sink final : public sink {
+  public:
+    file_sink() = default;
+    file_sink(const file_sink&) = delete;
+    file_sink& operator=(const file_sink&) = delete;
+    ~file_sink() override { close(); }
+
+    bool open(const std::string& file_name) {
+        descriptor_ = platform::create_file(file_name);
+        return descriptor_ >= 0;
+    }
+
+    bool write(const char* bytes, std::size_t length) override {
+        while (length > 0) {
+            const std::ptrdiff_t written = platform::write_some(descriptor_, bytes, length);
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written <= 0) {
+                return false;
+            }
+            bytes += written;
+            length -= static_cast<std::size_t>(written);
+        }
+        return true;
+    }
+
+    bool close() override {
+        if (descriptor_ < 0) {
+            return false;
+        }
+        const bool closed = platform::close_file(descriptor_);
+        descriptor_ = -1;
+        return closed;
+    }
+
+  private:
+    int descriptor_ = -1;
+};
+
 }  // namespace
 
-std::FILE* create_file(const std::string& file_name) {
-    return platform::create_file(file_name);
+std::unique_ptr<sink> create_file(const std::string& file_name) {
+    // The sink's memory first: once the file is emptied nothing is allocated.
+    auto file = std::make_unique<file_sink>();
+    if (!file->open(file_name)) {
+        return nullptr;
+    }
+    return file;
 }
 
-// Until open() hands it a file, every write counts as failed.
-scene_writer::scene_writer(const std::string& quadric_name)
-    : pending_(hand_over_size), failed_(true) {
-    const std::size_t longest = block_size_for(quadric_name);
-    if (longest > pending_.size()) {
-        piece_block_.resize(longest);
-    }
+bool memory_sink::write(const char* bytes, std::size_t length) {
+    bytes_.append(bytes, length);
+    return true;
 }
+
+// Until open() hands it a file, every write counts as failed. The pending
+// text has room for at least one block, so a block is always formatted in
+// place.
+scene_writer::scene_writer(const twist::twist_job& job)
+    : job_(job),
+      block_size_(block_size_for(job.quadric_name)),
+      pending_(std::max(hand_over_size, block_size_)) {}
 
 scene_writer::~scene_writer() {
-    if (stream_ != nullptr) {
+    if (file_ != nullptr) {
         hand_over();
-        std::fclose(stream_);
+        file_->close();
     }
 }
 
-bool scene_writer::open(std::FILE* stream) {
-    if (stream == nullptr || stream_ != nullptr) {
+bool scene_writer::open(std::unique_ptr<sink> file) {
+    if (file == nullptr || file_ != nullptr) {
         return false;
     }
-    stream_ = stream;
+    file_ = std::move(file);
     pending_length_ = 0;
     failed_ = false;
     return true;
 }
 
-// Once a write failed nothing more is written, so the file keeps an exact
-// beginning of its text. A file is written through its descriptor: the C
-// library's stream goes on with the rest of a call after a failed write
-// (glibc writes it byte by byte), which could leave a gap followed by later
-// bytes. A stream in memory has no descriptor and takes fwrite.
-void scene_writer::write_to_file(const char* bytes, std::size_t length) {
-    if (failed_ || length == 0) {
-        return;
-    }
-    const int descriptor = platform::descriptor_of(stream_);
-    const bool written = descriptor >= 0 ? write_all(descriptor, bytes, length)
-                                         : std::fwrite(bytes, 1, length, stream_) == length;
-    if (!written) {
+// Once a write failed nothing more is handed over, so the file keeps an
+// exact beginning of its text.
+void scene_writer::hand_over() {
+    if (!failed_ && pending_length_ > 0 && !file_->write(pending_.data(), pending_length_)) {
         failed_ = true;
     }
-}
-
-void scene_writer::hand_over() {
-    write_to_file(pending_.data(), pending_length_);
     pending_length_ = 0;
 }
 
+// Text longer than the room left fills it and goes out in pieces.
 void scene_writer::put(std::string_view text) {
-    if (pending_length_ + text.size() > pending_.size()) {
+    while (text.size() > pending_.size() - pending_length_) {
+        const std::size_t room = pending_.size() - pending_length_;
+        std::memcpy(pending_.data() + pending_length_, text.data(), room);
+        pending_length_ += room;
+        text.remove_prefix(room);
         hand_over();
-    }
-    if (text.size() > pending_.size()) {
-        write_to_file(text.data(), text.size());
-        return;
     }
     std::memcpy(pending_.data() + pending_length_, text.data(), text.size());
     pending_length_ += text.size();
@@ -202,10 +226,11 @@ void scene_writer::put_integer(std::int32_t value) {
     put(std::string_view(digits, static_cast<std::size_t>(end.ptr - digits)));
 }
 
-void scene_writer::write_header(const twist::twist_job& job, const std::string& file_name,
-                                const std::string& union_name, const std::string& quadric_name) {
+void scene_writer::write_header() {
+    const std::string& union_name = job_.union_name;
+    const std::string& quadric_name = job_.quadric_name;
     put("/* File : ");
-    put(file_name);
+    put(job_.file_name);
     put("  Union Name : ");
     put(union_name);
     put(" */\r\n");
@@ -217,7 +242,7 @@ void scene_writer::write_header(const twist::twist_job& job, const std::string& 
     put("' */\r\n");
     put("/* See VRILLET docs for more details.*/\r\n\r\n");
     // The piece shape, scaled along X by a quarter of the length.
-    const double scale = to_double(divide(from_double(job.length), from_double(4.0)));
+    const double scale = to_double(divide(from_double(job_.length), from_double(4.0)));
     put("#declare ");
     put(quadric_name);
     put(" = quadric { Sphere scale < ");
@@ -226,61 +251,48 @@ void scene_writer::write_header(const twist::twist_job& job, const std::string& 
     put("\r\n/* Vrillet ");
     put(union_name);
     put(" Length=");
-    put_number(job.length, 3);
+    put_number(job_.length, 3);
     put(" Number pieces=");
-    put_integer(job.pieces);
+    put_integer(job_.pieces);
     put(" Number twists=");
-    put_number(job.twists, 3);
+    put_number(job_.twists, 3);
     put(" */\r\n");
     put("#declare ");
     put(union_name);
     put(" = object { \r\n union {\r\n");
 }
 
-bool scene_writer::write_piece(const std::string& quadric_name,
-                               const twist::rotation_angles& rotation,
+bool scene_writer::write_piece(const twist::rotation_angles& rotation,
                                const twist::translation_offsets& translation) {
-    // Room for the name and the longest numbers, so no number can overrun it.
-    const std::size_t longest = block_size_for(quadric_name);
-    if (longest <= pending_.size()) {
-        // Formatted straight into the text not yet handed over, so a block
-        // is never copied in memory.
-        if (pending_length_ + longest > pending_.size()) {
-            hand_over();
-        }
-        char* const block = pending_.data() + pending_length_;
-        pending_length_ += static_cast<std::size_t>(
-            format_block(block, quadric_name, rotation, translation) - block);
-        return !failed_;
+    // Formatted straight into the text not yet handed over, so a block is
+    // never copied in memory; the room for the longest block means no
+    // number can overrun it.
+    if (pending_length_ + block_size_ > pending_.size()) {
+        hand_over();
     }
-    // A name longer than the hand-over buffer: the block is formatted apart,
-    // in a buffer grown once per run, and handed over whole.
-    if (piece_block_.size() < longest) {
-        piece_block_.resize(longest);
-    }
-    char* const block = piece_block_.data();
-    char* const end = format_block(block, quadric_name, rotation, translation);
-    put(std::string_view(block, static_cast<std::size_t>(end - block)));
+    char* const block = pending_.data() + pending_length_;
+    pending_length_ += static_cast<std::size_t>(
+        format_block(block, job_.quadric_name, rotation, translation) - block);
     return !failed_;
 }
 
-void scene_writer::write_trailer(const std::string& file_name, const std::string& union_name) {
+void scene_writer::write_trailer() {
     put(" }\r\n texture { color red 0.9 green 0.1 blue 0.1}\r\n}\r\n");
     put("/* End_File : ");
-    put(file_name);
+    put(job_.file_name);
     put("  End_Union Name : ");
-    put(union_name);
+    put(job_.union_name);
     put(" */\r\n");
 }
 
 bool scene_writer::close() {
-    if (stream_ == nullptr) {
+    if (file_ == nullptr) {
         return false;
     }
     hand_over();
-    const bool written = !failed_ && std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
-    const bool closed = std::fclose(stream_) == 0;
-    stream_ = nullptr;
+    const bool written = !failed_;
+    const bool closed = file_->close();
+    file_.reset();
     failed_ = true;  // nothing more can be written
     return written && closed;
 }

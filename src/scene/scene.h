@@ -4,8 +4,9 @@
 // numbers are rendered by numeric::render_fixed, never by the C library.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,43 +15,72 @@
 
 namespace scene {
 
-// Creates the file of that name, or empties an existing one, for writing in
-// binary mode (platform::create_file). Returns nullptr when it cannot be
-// opened (missing folder, a folder's name, no permission).
-std::FILE* create_file(const std::string& file_name);
+// Where the bytes of a scene file go: a file (create_file) or memory
+// (memory_sink). The writer hands them over in order, in large pieces, and
+// hands nothing more after the first failed write, so a sink holds an exact
+// beginning of the text.
+class sink {
+  public:
+    virtual ~sink() = default;
+    // Takes all of `bytes`; false when they could not all be written.
+    virtual bool write(const char* bytes, std::size_t length) = 0;
+    // Ends the file, once; true when it was ended as written.
+    virtual bool close() = 0;
+};
 
-// The scene file while it is being written. Made in two steps: the writer
-// takes all its memory first, then open() hands it the file, so running out
-// of memory never costs an existing file. The text goes to the file in large
-// pieces; a stream over a file is written through its descriptor, any other
-// stream (a memory stream) through fwrite. After the first failed write
-// nothing more goes to the file, so it holds an exact beginning of its text.
-// A writer without a file writes nothing and reports every write as failed.
-//   scene_writer out(job.quadric_name);
+// Opens the file of that name for writing: created, or emptied once no other
+// run writes it (platform::create_file). nullptr when it cannot be opened
+// (missing folder, a folder's name, no permission). The sink's memory is
+// taken before the file is opened.
+std::unique_ptr<sink> create_file(const std::string& file_name);
+
+// A file in memory, for the page and for tests: the bytes written are
+// appended to `bytes`, which is emptied when the sink is made and belongs to
+// the caller. Every write succeeds while there is memory (std::bad_alloc
+// when there is not).
+class memory_sink final : public sink {
+  public:
+    explicit memory_sink(std::string& bytes) : bytes_(bytes) { bytes_.clear(); }
+    bool write(const char* bytes, std::size_t length) override;
+    bool close() override { return true; }
+
+  private:
+    std::string& bytes_;
+};
+
+// The scene file of one job while it is being written. Made in two steps:
+// the writer takes all its memory first, then open() hands it the file, so
+// running out of memory never costs an existing file. The text goes to the
+// file in large pieces. After the first failed write nothing more goes to
+// the file, so it holds an exact beginning of its text. A writer without a
+// file writes nothing and reports every write as failed.
+//   scene_writer out(job);
 //   if (!out.open(create_file(job.file_name))) ...
-//   out.write_header(...); out.write_piece(...) ...; out.write_trailer(...);
+//   out.write_header(); out.write_piece(job.rotation, job.translation) ...;
+//   out.write_trailer();
 //   if (!out.close()) ...
 class scene_writer {
   public:
-    // Gets all the memory for writing blocks that name `quadric_name`
-    // (std::bad_alloc when there is not enough).
-    explicit scene_writer(const std::string& quadric_name);
+    // Gets all the memory for writing the file of `job`, whose names and
+    // answers (file, union and quadric names, length, pieces, twists) it
+    // keeps (std::bad_alloc when there is not enough).
+    explicit scene_writer(const twist::twist_job& job);
     scene_writer(const scene_writer&) = delete;
     scene_writer& operator=(const scene_writer&) = delete;
-    // Closes a file that close() did not, after a failure, handing over what
+    // Ends a file that close() did not, after a failure, handing over what
     // is pending first.
     ~scene_writer();
 
-    // Takes over `stream`, opened for writing in binary mode, as the file
-    // written. Returns false, taking nothing, for nullptr (no file opened)
-    // or when the writer already has a file.
-    bool open(std::FILE* stream);
+    // Takes over `file` as the file written. Returns false for nullptr (no
+    // file opened) or when the writer already has a file, which it keeps
+    // (the `file` refused is ended).
+    bool open(std::unique_ptr<sink> file);
 
     // Whether the writer has a file it has not closed yet.
-    bool is_open() const { return stream_ != nullptr; }
+    bool is_open() const { return file_ != nullptr; }
 
     // Writes the comment header, the piece shape declaration and the opening
-    // of the union, taking length, pieces and twists from the job:
+    // of the union:
     //   /* File : twist.pov  Union Name : Macaroni */
     //   ...
     //   #declare Part = quadric { Sphere scale < 5.00 1.0 1.0 > }
@@ -58,8 +88,7 @@ class scene_writer {
     //   #declare Macaroni = object {
     //    union {
     // A failing write shows in close().
-    void write_header(const twist::twist_job& job, const std::string& file_name,
-                      const std::string& union_name, const std::string& quadric_name);
+    void write_header();
 
     // Formats one piece block in memory and hands it on whole:
     //      quadric { Part
@@ -67,15 +96,15 @@ class scene_writer {
     //      }
     // Every component must be finite. Returns false once a write to the file
     // failed, this block's or an earlier one's.
-    bool write_piece(const std::string& quadric_name, const twist::rotation_angles& rotation,
+    bool write_piece(const twist::rotation_angles& rotation,
                      const twist::translation_offsets& translation);
 
     // Writes the end of the union, its texture and the closing comment. A
     // failing write shows in close().
-    void write_trailer(const std::string& file_name, const std::string& union_name);
+    void write_trailer();
 
-    // Writes out what is pending and closes the file. Returns true only when
-    // every write since open(), the final flush and the close succeeded.
+    // Writes out what is pending and ends the file. Returns true only when
+    // every write since open() and the file's close succeeded.
     bool close();
 
   private:
@@ -83,13 +112,13 @@ class scene_writer {
     void put_number(double value, int decimals);
     void put_integer(std::int32_t value);
     void hand_over();
-    void write_to_file(const char* bytes, std::size_t length);
 
-    std::FILE* stream_ = nullptr;
-    std::vector<char> pending_;       // text not yet handed over; its size is the piece size
+    const twist::twist_job job_;      // its names and answers; its pose is not used
+    std::size_t block_size_;          // room for the longest piece block
+    std::vector<char> pending_;       // text not yet handed over
     std::size_t pending_length_ = 0;  // bytes of pending_ in use
-    bool failed_ = false;             // a write failed, or there was no file
-    std::vector<char> piece_block_;   // a block too long for pending_
+    std::unique_ptr<sink> file_;
+    bool failed_ = true;  // a write failed, or there is no file
 };
 
 }  // namespace scene

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -425,10 +425,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- a whole run --------------------------------------------------------------
 
-std::FILE* temporary_file(const std::string&) {
-    return std::tmpfile();
+// The file of the last run that created one, kept in memory.
+std::string file_in_memory;
+
+std::unique_ptr<scene::sink> memory_file(const std::string&) {
+    return std::make_unique<scene::memory_sink>(file_in_memory);
 }
-std::FILE* no_file(const std::string&) {
+std::unique_ptr<scene::sink> no_file(const std::string&) {
     return nullptr;
 }
 
@@ -437,7 +440,7 @@ TEST(Run, WholeRunMessages) {
     std::ostringstream console;
     app::line_reader reader(input);
     app::run_record record;
-    EXPECT_FALSE(app::run(reader, console, temporary_file, record));
+    EXPECT_FALSE(app::run(reader, console, memory_file, record));
     EXPECT_EQ(console.str(), banner + all_prompts +
                                  "\n\nCreating POV data file dir/x.pov...\n"
                                  "\nPOV data file dir/x.pov created.\n");
@@ -448,6 +451,10 @@ TEST(Run, WholeRunMessages) {
     EXPECT_EQ(record.job->y_step, 20.0 / 6);
     EXPECT_EQ(record.job->rotation.ry, 0.0);
     EXPECT_EQ(record.job->translation.ty, 0.0);
+    // The whole file, from its first line to its last.
+    EXPECT_EQ(file_in_memory.find("/* File : dir/x.pov  Union Name : Macaroni */\r\n"), 0u);
+    const std::string last_line = "/* End_File : dir/x.pov  End_Union Name : Macaroni */\r\n";
+    EXPECT_EQ(file_in_memory.rfind(last_line), file_in_memory.size() - last_line.size());
 }
 
 // A file that cannot be opened is decided by its name, the first answer.
@@ -463,7 +470,7 @@ TEST(Run, FileThatCannotBeOpened) {
 
 bool file_was_opened = false;
 
-std::FILE* noted_opening(const std::string&) {
+std::unique_ptr<scene::sink> noted_opening(const std::string&) {
     file_was_opened = true;
     return nullptr;
 }

@@ -1,7 +1,8 @@
 // Faults of the disk and of the system, each a report and status 1 with no
 // file lost: permissions, a full file system, a file size limit, a scene
-// file whose reader quits, no descriptor left, and a failed write or
-// allocation injected by the fault shim.
+// file whose reader quits, no descriptor left, and a failed write, close or
+// allocation injected by the fault shim; two runs on one file, and a file
+// written in place.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -305,6 +306,149 @@ TEST(InjectedFaults, FailedWriteInTheMiddle) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(read_file(io / "console"), write_failure_console());
     expect_beginning_of(read_file(folder / "big.pov"), largest_file("big.pov"));
+}
+
+// Every byte of the file written, but its close fails (EIO), as on a file
+// system that stores the bytes only at the close: the report and status 1,
+// never "created".
+TEST(InjectedFaults, FailedCloseOfTheFile) {
+    if (under_emulator()) {
+        GTEST_SKIP() << "native only: the fault shim cannot be loaded into an emulated program";
+    }
+    dynamic_program shim_can_load;
+    temp_folder folder;
+    temp_folder io;
+    descriptors opened;
+    const int input = opened.text(io / "input", largest_input);
+    const int output = opened.open_path(io / "console", O_WRONLY | O_CREAT);
+    const outcome run = run_with_descriptors(folder.path(), {input, output, STDERR_FILENO}, {},
+                                             shim_environment(io, "KORVELAN_FAULT_CLOSE=1"));
+    if (!fault_injected(io)) {
+        GTEST_SKIP() << "the fault shim was not in effect";
+    }
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(read_file(io / "console"), write_failure_console());
+}
+
+// --- two runs on one file ------------------------------------------------------
+
+// "" when `file` holds no NUL byte, else where the first one is.
+std::string without_nul_bytes_message(const std::string& file) {
+    const std::size_t nul = file.find('\0');
+    return nul == std::string::npos ? "" : "a NUL byte at " + std::to_string(nul);
+}
+
+// A second run on a file that a first run is still writing (on a slow disk)
+// waits until the first has closed it, then writes its own whole file: both
+// say "created" and both are right. Were the file emptied at once, the
+// first run would go on writing at its far offset: the second run's text,
+// NUL bytes, then the end of the first run's text.
+TEST(SameFile, SecondRunWaitsForTheFirst) {
+    if (under_emulator()) {
+        GTEST_SKIP() << "native only: the fault shim that slows the disk cannot be loaded into an "
+                        "emulated program";
+    }
+    dynamic_program shim_can_load;
+    temp_folder folder;
+    temp_folder io;
+    descriptors opened;
+    const int input = opened.text(io / "input", "same.pov\n\n\n\n32767\n\n");
+    const int output = opened.open_path(io / "console", O_WRONLY | O_CREAT);
+    outcome first;
+    std::thread first_run([&] {
+        first = run_with_descriptors(folder.path(), {input, output, STDERR_FILENO}, {},
+                                     shim_environment(io, "KORVELAN_SLOW_WRITE=20"));
+    });
+    // The first run has its file and has written a part of it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(patience_ms);
+    std::error_code no_file;
+    while (fs::file_size(folder / "same.pov", no_file) == 0 || no_file) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            break;
+        }
+        usleep(1000);
+    }
+    const outcome second = run_korvelan(folder.path(), "same.pov\n\n\n\n\n\n");
+    first_run.join();
+    if (!fault_injected(io)) {
+        GTEST_SKIP() << "the fault shim was not in effect";
+    }
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(read_file(io / "console"), success_console("same.pov"));
+    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(second.console, success_console("same.pov"));
+    const std::string file = read_file(folder / "same.pov");
+    EXPECT_EQ(without_nul_bytes_message(file), "");
+    EXPECT_EQ(file, replaced(golden("default"), "twist.pov", "same.pov"));
+}
+
+// The file of `input`, as a run alone writes it.
+std::string file_of_a_run_alone(const std::string& input, const std::string& file_name) {
+    temp_folder folder;
+    const outcome run = run_korvelan(folder.path(), input);
+    EXPECT_EQ(run.status, 0);
+    return read_file(folder / file_name);
+}
+
+// Two runs started together on one name, a large file and a small one: both
+// say "created", and the file is one of the two whole, never a mix of both.
+// Which run opens the file first is up to the system, so a few rounds.
+TEST(SameFile, RunsStartedTogetherLeaveOneWholeFile) {
+    const std::string large = "same.pov\n\nFirst\n\n32767\n";
+    const std::string small = "same.pov\n\nOther\n\n\n";
+    const std::string large_file = file_of_a_run_alone(large + "\n", "same.pov");
+    const std::string small_file = file_of_a_run_alone(small + "\n", "same.pov");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        temp_folder folder;
+        korvelan_process first(folder.path());
+        korvelan_process second(folder.path());
+        // Both wait for their last answer, which then comes to both at once.
+        first.send(large);
+        second.send(small);
+        ASSERT_TRUE(first.wait_for_console(prompts[5]));
+        ASSERT_TRUE(second.wait_for_console(prompts[5]));
+        first.send("\n");
+        second.send("\n");
+        first.close_input();
+        second.close_input();
+        ASSERT_TRUE(first.wait_for_end());
+        ASSERT_TRUE(second.wait_for_end());
+        EXPECT_EQ(first.result.status, 0);
+        EXPECT_EQ(first.result.console, success_console("same.pov"));
+        EXPECT_EQ(second.result.status, 0);
+        EXPECT_EQ(second.result.console, success_console("same.pov"));
+        const std::string file = read_file(folder / "same.pov");
+        EXPECT_EQ(without_nul_bytes_message(file), "");
+        EXPECT_TRUE(file == large_file || file == small_file)
+            << "the file (" << file.size() << " bytes) is neither run's file";
+    }
+}
+
+// An existing file is written in place, as the shell's `>` writes it: a
+// symbolic link leads to the file it names, which keeps its mode and its
+// other link.
+TEST(SameFile, ExistingFileWrittenInPlace) {
+    if (windows_program) {
+        GTEST_SKIP() << "Linux links and modes";
+    }
+    temp_folder folder;
+    fs::create_directory(folder / "data");
+    const fs::path real = folder / "data" / "real.pov";
+    write_file(real, std::string(20000, 'x'));
+    const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(real, mode);
+    fs::create_hard_link(real, folder / "data" / "other.pov");
+    fs::create_symlink("data/real.pov", folder / "link.pov");
+    const outcome run = run_korvelan(folder.path(), "link.pov\n\n\n\n\n\n");
+    EXPECT_EQ(run.status, 0);
+    const std::string expected = replaced(golden("default"), "twist.pov", "link.pov");
+    EXPECT_TRUE(fs::is_symlink(folder / "link.pov"));
+    EXPECT_EQ(read_file(real), expected);
+    EXPECT_EQ(read_file(folder / "data" / "other.pov"), expected);
+    EXPECT_EQ(fs::status(real).permissions(), mode);
+    EXPECT_EQ(fs::hard_link_count(real), 2u);
 }
 
 struct memory_case {

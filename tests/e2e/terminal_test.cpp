@@ -231,6 +231,29 @@ TEST_F(Terminal, HangUpBetweenAnswersIsAFailedRead) {
     EXPECT_EQ(read_file(folder / "twist.pov"), "old\n");
 }
 
+// Signals ignored when the program starts, as nohup ignores SIGHUP and a
+// shell SIGINT for a job in the background.
+const wrapper ending_signals_ignored = {"sh", "-c", "trap '' HUP INT TERM\nexec \"$@\"", "sh"};
+
+// Sends the ignored signals; true when the program goes on as if none came.
+bool goes_on_after_ignored_signals(terminal_session& session) {
+    for (const int signal_number : {SIGHUP, SIGINT, SIGTERM}) {
+        session.send_signal(signal_number);
+    }
+    return !session.wait_for_end(300);
+}
+
+// An ignored signal stays ignored while the key wait holds the terminal:
+// the handler that puts the terminal back must not make it end the program.
+TEST_F(Terminal, IgnoredSignalsStayIgnoredDuringKeyWait) {
+    temp_folder folder;
+    terminal_session session(folder.path(), true, nullptr, ending_signals_ignored);
+    reach_key_wait(session);
+    ASSERT_TRUE(goes_on_after_ignored_signals(session))
+        << "an ignored signal ended the program: signal " << session.result.signal;
+    expect_one_key_ends_the_wait(session);
+}
+
 // As a crashed full-screen program leaves a terminal: no line editing, and a
 // read that returns at once with nothing (stty -icanon min 0 time 0).
 void without_line_editing(termios* settings) {
@@ -287,6 +310,25 @@ TEST_F(Terminal, WithoutLineEditingASignalRestoresTheTerminal) {
     EXPECT_EQ(session.result.signal, SIGTERM);
     EXPECT_TRUE(same_settings(session.settings(), session.initial_settings));
     EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
+// As in the key wait, an ignored signal stays ignored while the dialogue
+// holds whole lines at a terminal left without line editing.
+TEST_F(Terminal, IgnoredSignalsStayIgnoredWithoutLineEditing) {
+    temp_folder folder;
+    terminal_session session(folder.path(), true, without_line_editing, ending_signals_ignored);
+    ASSERT_TRUE(session.wait_for_settings(
+        [](const termios& now) { return (now.c_lflag & ICANON) != 0; }))
+        << "the dialogue does not read whole lines";
+    ASSERT_TRUE(goes_on_after_ignored_signals(session))
+        << "an ignored signal ended the program: signal " << session.result.signal;
+    std::string expected = on_screen(banner);
+    answer_at_terminal(session, {"pty.pov", "", "", "1", "10", "1"}, expected);
+    ASSERT_TRUE(session.wait_for_end());
+    EXPECT_EQ(session.result.status, 0) << "signal " << session.result.signal;
+    EXPECT_EQ(read_file(folder / "pty.pov"),
+              replaced(golden("nine_of_ten"), "twist.pov", "pty.pov"));
+    EXPECT_TRUE(same_settings(session.settings(), session.initial_settings));
 }
 
 }  // namespace

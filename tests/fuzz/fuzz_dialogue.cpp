@@ -1,6 +1,6 @@
 // Fuzz target: one whole run of the program, from arbitrary bytes on standard
 // input to the written scene file, in memory (app::run with a file creator
-// that opens memory streams). The first byte chooses the disk:
+// that hands memory sinks). The first byte chooses the disk:
 //   0, 1  the file is created in memory, without limit
 //   2     the file cannot be created
 //   3     the file is created in memory with room for only 1 to 4033 bytes
@@ -22,67 +22,66 @@
 //   pieces with a positive length.
 // A broken invariant prints the input and the reason, then aborts.
 #include <algorithm>
-#include <cerrno>
 #include <cfloat>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <sys/types.h>
-
 #include "../vectors/vector_table.h"
 #include "app/app.h"
 #include "numeric/numeric.h"
+#include "scene/scene.h"
 
 namespace {
 
 enum class disk_kind { unlimited, cannot_create, limited };
 
-// The disk of one run: the file is a stdio stream over a memory buffer
-// (fopencookie), so it buffers, flushes and fails like a file on a disk. On a
-// limited disk a write stores what still fits and reports the rest as not
-// written. The creator is a plain function pointer, so it finds the disk
-// through `current_disk`.
+// The disk of one run: the file is a sink over a memory buffer. On a limited
+// disk a write stores what still fits and fails when that is not all of
+// it, as a write to a full disk does. The creator is a plain function
+// pointer, so it finds the disk through `current_disk`.
 struct memory_disk {
     disk_kind kind = disk_kind::unlimited;
     std::size_t capacity = 0;  // for disk_kind::limited
     int files_created = 0;
     std::string created_name;
     std::string bytes;  // what the file holds
+};
 
-    static ssize_t write(void* cookie, const char* data, std::size_t size) {
-        memory_disk& disk = *static_cast<memory_disk*>(cookie);
+class disk_file final : public scene::sink {
+  public:
+    explicit disk_file(memory_disk& disk) : disk_(disk) { disk_.bytes.clear(); }
+    bool write(const char* data, std::size_t size) override {
         std::size_t room = size;
-        if (disk.kind == disk_kind::limited) {
-            room = std::min(size, disk.capacity - disk.bytes.size());
+        if (disk_.kind == disk_kind::limited) {
+            room = std::min(size, disk_.capacity - disk_.bytes.size());
         }
-        disk.bytes.append(data, room);
-        if (room < size) {
-            errno = ENOSPC;
-        }
-        return static_cast<ssize_t>(room);
+        disk_.bytes.append(data, room);
+        return room == size;
     }
+    bool close() override { return true; }
+
+  private:
+    memory_disk& disk_;
 };
 
 memory_disk* current_disk = nullptr;
 
-std::FILE* create_in_memory(const std::string& file_name) {
+std::unique_ptr<scene::sink> create_in_memory(const std::string& file_name) {
     memory_disk& disk = *current_disk;
     ++disk.files_created;
     disk.created_name = file_name;
     if (disk.kind == disk_kind::cannot_create) {
         return nullptr;
     }
-    disk.bytes.clear();
-    cookie_io_functions_t io = {};
-    io.write = memory_disk::write;
-    return fopencookie(&disk, "w", io);
+    return std::make_unique<disk_file>(disk);
 }
 
 struct run_result {
@@ -119,7 +118,8 @@ void require(bool condition, const std::string& reason) {
 }
 
 bool ends_with(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 // The answers as a second line_reader delivers them, with the defaults, and
@@ -201,9 +201,11 @@ bool skip_text(const std::string& text, std::size_t& at, const std::string& expe
 long check_complete_file(const std::string& file, const expected_job& job) {
     const std::string first_row =
         "/* File : " + job.file_name + "  Union Name : " + job.union_name + " */\r\n";
-    require(file.compare(0, first_row.size(), first_row) == 0, "the file does not start with row 1");
+    require(file.compare(0, first_row.size(), first_row) == 0,
+            "the file does not start with row 1");
     const std::string counts = " Number pieces=" + std::to_string(job.pieces) + " Number twists=";
-    require(file.find(counts) != std::string::npos, "row 7 does not show the pieces after defaults");
+    require(file.find(counts) != std::string::npos,
+            "row 7 does not show the pieces after defaults");
     const std::string union_opening = "#declare " + job.union_name + " = object { \r\n union {\r\n";
     const std::size_t opening = file.find(union_opening);
     require(opening != std::string::npos, "no opening of the union");
@@ -226,17 +228,18 @@ long check_complete_file(const std::string& file, const expected_job& job) {
         require(pieces > 0 || (ry == "0.000" && ty == "0.000"), "the first piece is not at 0, 0");
         ++pieces;
     }
-    const std::string trailer = " }\r\n texture { color red 0.9 green 0.1 blue 0.1}\r\n}\r\n"
-                                "/* End_File : " + job.file_name + "  End_Union Name : " +
-                                job.union_name + " */\r\n";
+    const std::string trailer =
+        " }\r\n texture { color red 0.9 green 0.1 blue 0.1}\r\n}\r\n"
+        "/* End_File : " +
+        job.file_name + "  End_Union Name : " + job.union_name + " */\r\n";
     require(file.compare(at, std::string::npos, trailer) == 0,
             "after " + std::to_string(pieces) + " pieces the file does not end with the trailer");
     return pieces;
 }
 
 void check_piece_count(long written, const expected_job& job) {
-    const std::string counts = std::to_string(written) + " pieces written for " +
-                               std::to_string(job.pieces) + " asked";
+    const std::string counts =
+        std::to_string(written) + " pieces written for " + std::to_string(job.pieces) + " asked";
     if (job.length < 0.0) {
         require(written == 0, counts + " with a negative length");
     } else if (job.length >= DBL_MIN) {
@@ -331,8 +334,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view input;
     if (size > 0) {
         const unsigned mode = data[0] & 3;
-        kind = mode == 2 ? disk_kind::cannot_create
-                         : mode == 3 ? disk_kind::limited : disk_kind::unlimited;
+        kind = mode == 2   ? disk_kind::cannot_create
+               : mode == 3 ? disk_kind::limited
+                           : disk_kind::unlimited;
         capacity = static_cast<std::size_t>(data[0] >> 2) * 64 + 1;  // 1 .. 4033 bytes
         input = std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1);
     }

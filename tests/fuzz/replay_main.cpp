@@ -42,10 +42,10 @@ int main(int argc, char** argv) {
             const std::string bytes{std::istreambuf_iterator<char>(in),
                                     std::istreambuf_iterator<char>()};
             if (!in.good() && !in.eof()) {
-                std::fprintf(stderr, "cannot read %s\n", file.c_str());
+                std::fprintf(stderr, "cannot read %s\n", file.string().c_str());
                 return 1;
             }
-            std::printf("%s\n", file.c_str());
+            std::printf("%s\n", file.string().c_str());
             std::fflush(stdout);  // the name stands before any report of a fault
             LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                    bytes.size());

@@ -1,5 +1,6 @@
-// The scene file writer: every row byte for byte, CR LF line ends, long
-// names and long numbers, and failing writes.
+// The scene file writer: every row byte for byte, CR LF line ends, the
+// longest names and numbers, failing writes and closes, and the file opened
+// by name.
 #include "scene/scene.h"
 
 #include <gtest/gtest.h>
@@ -12,19 +13,25 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string>
 
 #include "numeric/numeric.h"
 #include "twist/twist.h"
 
-// Every allocation of the program counted, for the check that the writer
-// takes its memory before the file. Out of line, so the compiler does not
-// pair a new-expression with the free() inside.
+// Every allocation of the program counted, for the checks that the writer
+// and the file creator take their memory before the file; while
+// `refuse_allocations` is set, every allocation fails. Out of line, so the
+// compiler does not pair a new-expression with the free() inside.
 long allocations = 0;
+bool refuse_allocations = false;
 
 [[gnu::noinline]] void* operator new(std::size_t size) {
     ++allocations;
+    if (refuse_allocations) {
+        throw std::bad_alloc();
+    }
     if (void* memory = std::malloc(size == 0 ? 1 : size)) {
         return memory;
     }
@@ -50,37 +57,35 @@ twist::twist_job job_of(double length, std::int32_t pieces, double twists) {
     return job;
 }
 
-// A scene file in a temporary file of its own, read back whole once closed.
-class SceneText : public testing::Test {
-  protected:
-    void SetUp() override {
-        std::string pattern = testing::TempDir() + "scene_test_XXXXXX";
-        const int descriptor = mkstemp(pattern.data());
-        ASSERT_GE(descriptor, 0);
-        close(descriptor);
-        path_ = pattern;
-        stream_ = scene::create_file(path_);
-        ASSERT_NE(stream_, nullptr);
-    }
-    void TearDown() override { std::remove(path_.c_str()); }
+twist::twist_job job_named(const std::string& file_name, const std::string& union_name,
+                           const std::string& quadric_name) {
+    twist::twist_job job = job_of(0, 0, 0);
+    job.file_name = file_name;
+    job.union_name = union_name;
+    job.quadric_name = quadric_name;
+    return job;
+}
 
-    // Closes the scene file and returns everything it wrote.
-    std::string finish(scene::scene_writer& out) {
+// A writer whose file is kept in memory, and the text it holds once closed.
+class in_memory {
+  public:
+    explicit in_memory(const twist::twist_job& job) : out(job) {
+        EXPECT_TRUE(out.open(std::make_unique<scene::memory_sink>(bytes_)));
+    }
+    std::string finish() {
         EXPECT_TRUE(out.close());
-        std::ifstream in(path_, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return bytes_;
     }
+    scene::scene_writer out;
 
-    std::string path_;
-    std::FILE* stream_ = nullptr;
+  private:
+    std::string bytes_;
 };
 
-TEST_F(SceneText, HeaderOfTheDefaultJob) {
-    scene::scene_writer out("Part");
-    ASSERT_TRUE(out.open(stream_));
-    const twist::twist_job job = job_of(0, 0, 0);
-    out.write_header(job, job.file_name, job.union_name, job.quadric_name);
-    EXPECT_EQ(finish(out),
+TEST(SceneText, HeaderOfTheDefaultJob) {
+    in_memory file(job_of(0, 0, 0));
+    file.out.write_header();
+    EXPECT_EQ(file.finish(),
               "/* File : twist.pov  Union Name : Macaroni */\r\n"
               "/* This data file created by KORVELAN for the POVRAY ray tracer. */\r\n"
               "/* NOTE: Change quadric 'Part' to change the look of 'Macaroni' */\r\n"
@@ -108,14 +113,16 @@ void PrintTo(const header_numbers& c, std::ostream* os) {
     *os << c.name;
 }
 
-class HeaderNumbers : public SceneText, public testing::WithParamInterface<header_numbers> {};
+class HeaderNumbers : public testing::TestWithParam<header_numbers> {};
 
 TEST_P(HeaderNumbers, Rows6And7) {
     const header_numbers& c = GetParam();
-    scene::scene_writer out("Part");
-    ASSERT_TRUE(out.open(stream_));
-    out.write_header(job_of(c.length, c.pieces, c.twists), "f", "U", "Q");
-    const std::string written = finish(out);
+    twist::twist_job job = job_of(c.length, c.pieces, c.twists);
+    job.union_name = "U";
+    job.quadric_name = "Q";
+    in_memory file(job);
+    file.out.write_header();
+    const std::string written = file.finish();
     EXPECT_NE(written.find(std::string("#declare Q = quadric { Sphere ") + c.scale_line + "\r\n"),
               std::string::npos)
         << written;
@@ -143,67 +150,231 @@ INSTANTIATE_TEST_SUITE_P(
                        "Length=-20.000 Number pieces=-32768 Number twists=1.000"}),
     [](const testing::TestParamInfo<header_numbers>& info) { return info.param.name; });
 
-TEST_F(SceneText, PieceBlocks) {
-    scene::scene_writer out("Part");
-    ASSERT_TRUE(out.open(stream_));
-    ASSERT_TRUE(out.write_piece("Part", {0, 7.346938775510204, 0}, {0, 0.40816326530612246, 0}));
+TEST(SceneText, PieceBlocks) {
+    in_memory file(job_of(0, 0, 0));
+    ASSERT_TRUE(file.out.write_piece({0, 7.346938775510204, 0}, {0, 0.40816326530612246, 0}));
     // Negative values keep their sign even when every digit is 0; -0 has none.
-    ASSERT_TRUE(out.write_piece("my part", {-0.0, -7.346938775510204, -0.0004}, {0, 0.0625, 0}));
-    EXPECT_EQ(finish(out),
+    ASSERT_TRUE(file.out.write_piece({-0.0, -7.346938775510204, -0.0004}, {0, 0.0625, 0}));
+    EXPECT_EQ(file.finish(),
               "   quadric { Part\r\n"
               "   rotate <0.000 7.347 0.000> translate <0.000 0.408 0.000>\r\n"
               "   }\r\n"
-              "   quadric { my part\r\n"
+              "   quadric { Part\r\n"
               "   rotate <0.000 -7.347 -0.000> translate <0.000 0.063 0.000>\r\n"
               "   }\r\n");
 }
 
-// A name far beyond the old 79 characters, longer than the pieces in which
-// the text goes out, with the longest numbers a double has: the block is
-// written whole, and no buffer is overrun (the sanitizer build checks that).
-TEST_F(SceneText, LongNameAndLargestNumbers) {
-    scene::scene_writer out("Part");
-    ASSERT_TRUE(out.open(stream_));
-    const std::string name(100000, 'q');
+// The longest block the program writes: a name of the longest answer, 4095
+// bytes, with the longest numbers a double has. It is written whole, and no
+// buffer is overrun (the sanitizer build checks that).
+TEST(SceneText, LongestNameAndLargestNumbers) {
+    const std::string name(4095, 'q');
+    in_memory file(job_named("f", "U", name));
     const double big = -std::numeric_limits<double>::max();
-    ASSERT_TRUE(out.write_piece(name, {big, big, big}, {big, big, big}));
-    ASSERT_TRUE(out.write_piece("P", {1, 2, 3}, {4, 5, 6}));
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(file.out.write_piece({big, big, big}, {big, big, big}));
+    }
+    ASSERT_TRUE(file.out.write_piece({1, 2, 3}, {4, 5, 6}));
     const std::string number = numeric::render_fixed(big, 3);
     ASSERT_EQ(number.size(), 1 + 309 + 1 + 3u);
     const std::string numbers = number + ' ' + number + ' ' + number;
-    EXPECT_EQ(finish(out), "   quadric { " + name + "\r\n   rotate <" + numbers + "> translate <" +
-                               numbers + ">\r\n   }\r\n" +
-                               "   quadric { P\r\n"
-                               "   rotate <1.000 2.000 3.000> translate <4.000 5.000 6.000>\r\n"
-                               "   }\r\n");
+    const std::string largest = "   quadric { " + name + "\r\n   rotate <" + numbers +
+                                "> translate <" + numbers + ">\r\n   }\r\n";
+    EXPECT_EQ(file.finish(), largest + largest + "   quadric { " + name +
+                                 "\r\n"
+                                 "   rotate <1.000 2.000 3.000> translate <4.000 5.000 6.000>\r\n"
+                                 "   }\r\n");
 }
 
-TEST_F(SceneText, Trailer) {
-    scene::scene_writer out("Part");
-    ASSERT_TRUE(out.open(stream_));
-    out.write_trailer("dir/x.pov", "Macaroni");
-    EXPECT_EQ(finish(out),
+TEST(SceneText, Trailer) {
+    in_memory file(job_named("dir/x.pov", "Macaroni", "Part"));
+    file.out.write_trailer();
+    EXPECT_EQ(file.finish(),
               " }\r\n"
               " texture { color red 0.9 green 0.1 blue 0.1}\r\n"
               "}\r\n"
               "/* End_File : dir/x.pov  End_Union Name : Macaroni */\r\n");
 }
 
-// Names are written as typed, blanks and all, in rows 1, 3, 5, 8, 9 and 11.
-TEST_F(SceneText, NamesUnchanged) {
-    scene::scene_writer out("Part");
-    ASSERT_TRUE(out.open(stream_));
-    const twist::twist_job job = job_of(-1, 2, 1);
-    out.write_header(job, " a b.pov ", "my union", "my part");
-    out.write_trailer(" a b.pov ", "my union");
-    const std::string text = finish(out);
+// Names are written as typed, blanks and all, in rows 1, 3, 5, 8, 9 and 11
+// and in every block.
+TEST(SceneText, NamesUnchanged) {
+    in_memory file(job_named(" a b.pov ", "my union", "my part"));
+    file.out.write_header();
+    file.out.write_piece({0, 1, 0}, {0, 2, 0});
+    file.out.write_trailer();
+    const std::string text = file.finish();
     EXPECT_EQ(text.find("/* File :  a b.pov   Union Name : my union */\r\n"), 0u);
     EXPECT_NE(text.find("/* NOTE: Change quadric 'my part' to change the look of 'my union' */"),
               std::string::npos);
     EXPECT_NE(text.find("#declare my part = quadric { Sphere "), std::string::npos);
     EXPECT_NE(text.find("#declare my union = object { \r\n"), std::string::npos);
+    EXPECT_NE(text.find("   quadric { my part\r\n   rotate <0.000 1.000 0.000>"),
+              std::string::npos);
     EXPECT_NE(text.find("/* End_File :  a b.pov   End_Union Name : my union */\r\n"),
               std::string::npos);
+}
+
+// Text longer than the 64 KiB handed over at a time, as the trailer of a job
+// with long names written after many blocks, goes out whole and in order.
+TEST(SceneText, TextAcrossHandOvers) {
+    const std::string name(4000, 'n');
+    in_memory file(job_named(name + ".pov", name, "Part"));
+    std::string expected;
+    for (int i = 0; i < 1500; ++i) {
+        ASSERT_TRUE(file.out.write_piece({0, 0, 0}, {0, 0, 0}));
+        expected +=
+            "   quadric { Part\r\n   rotate <0.000 0.000 0.000> translate <0.000 0.000 "
+            "0.000>\r\n   }\r\n";
+    }
+    file.out.write_trailer();
+    expected += " }\r\n texture { color red 0.9 green 0.1 blue 0.1}\r\n}\r\n/* End_File : " + name +
+                ".pov  End_Union Name : " + name + " */\r\n";
+    EXPECT_EQ(file.finish(), expected);
+}
+
+// A sink in memory whose `failing_write`-th write fails (none when 0), and
+// whose close fails when `close_fails`; it records every write that reaches it.
+class flaky_disk final : public scene::sink {
+  public:
+    struct record {
+        int writes = 0;
+        int writes_after_failure = 0;
+        int closes = 0;
+    };
+    flaky_disk(record& seen, int failing_write, bool close_fails)
+        : seen_(seen), failing_write_(failing_write), close_fails_(close_fails) {}
+
+    bool write(const char*, std::size_t) override {
+        ++seen_.writes;
+        if (failing_write_ > 0 && seen_.writes > failing_write_) {
+            ++seen_.writes_after_failure;
+        }
+        return seen_.writes != failing_write_;
+    }
+    bool close() override {
+        ++seen_.closes;
+        return !close_fails_;
+    }
+
+  private:
+    record& seen_;
+    int failing_write_;
+    bool close_fails_;
+};
+
+// After the first failed write nothing more is handed to the file, at the
+// close neither: the file gets no later bytes after a gap. The file is
+// still ended, once.
+TEST(SceneFile, NothingWrittenAfterAFailedWrite) {
+    flaky_disk::record seen;
+    scene::scene_writer out(job_of(0, 0, 0));
+    ASSERT_TRUE(out.open(std::make_unique<flaky_disk>(seen, 2, false)));
+    int written = 0;
+    while (written < 10000 && out.write_piece({0, 0, 0}, {0, 0, 0})) {
+        ++written;
+    }
+    ASSERT_LT(written, 10000) << "no write failed";
+    for (int i = 0; i < 2000; ++i) {
+        EXPECT_FALSE(out.write_piece({0, 0, 0}, {0, 0, 0}));
+    }
+    out.write_trailer();
+    EXPECT_FALSE(out.close());
+    EXPECT_EQ(seen.writes, 2);
+    EXPECT_EQ(seen.writes_after_failure, 0);
+    EXPECT_EQ(seen.closes, 1);
+}
+
+// Every byte taken, but the close fails (a network file system or a full
+// disk can say so only there): the file is not written.
+TEST(SceneFile, FailedCloseIsAFailedFile) {
+    flaky_disk::record seen;
+    scene::scene_writer out(job_of(0, 0, 0));
+    ASSERT_TRUE(out.open(std::make_unique<flaky_disk>(seen, 0, true)));
+    out.write_header();
+    ASSERT_TRUE(out.write_piece({0, 0, 0}, {0, 0, 0}));
+    out.write_trailer();
+    EXPECT_FALSE(out.close());
+    EXPECT_EQ(seen.writes, 1);
+    EXPECT_EQ(seen.closes, 1);
+}
+
+// A file in a temporary folder of its own.
+class SceneFileOnDisk : public testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = testing::TempDir() + "scene_test_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+        path_ = folder_ + "/x.pov";
+    }
+    void TearDown() override {
+        std::remove(path_.c_str());
+        std::remove(folder_.c_str());
+    }
+    std::string read_back() const {
+        std::ifstream in(path_, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    void write_old_text(const std::string& text) const {
+        std::ofstream(path_, std::ios::binary) << text;
+    }
+
+    std::string folder_;
+    std::string path_;
+};
+
+// A file gets the same bytes as memory, and an existing longer file is
+// emptied first: nothing of its old text is left after the new one.
+TEST_F(SceneFileOnDisk, SameBytesAsInMemoryOverALongerFile) {
+    const twist::twist_job job = job_of(1, 10, 1);
+    write_old_text(std::string(1000000, 'x'));
+    in_memory memory(job);
+    scene::scene_writer out(job);
+    ASSERT_TRUE(out.open(scene::create_file(path_)));
+    for (scene::scene_writer* writer : {&memory.out, &out}) {
+        writer->write_header();
+        for (int i = 0; i < 3000; ++i) {
+            ASSERT_TRUE(writer->write_piece({0, i * 0.5, 0}, {0, i * 0.25, 0}));
+        }
+        writer->write_trailer();
+    }
+    ASSERT_TRUE(out.close());
+    EXPECT_EQ(read_back(), memory.finish());
+}
+
+// All the memory is taken before the file exists: once the file is opened,
+// writing and closing it allocate nothing, also for the longest name.
+TEST_F(SceneFileOnDisk, MemoryTakenBeforeTheFile) {
+    const double big = -std::numeric_limits<double>::max();
+    scene::scene_writer out(job_named("f", "U", std::string(4095, 'q')));
+    std::unique_ptr<scene::sink> file = scene::create_file(path_);
+    ASSERT_NE(file, nullptr);
+    const long before = allocations;
+    ASSERT_TRUE(out.open(std::move(file)));
+    out.write_header();
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(out.write_piece({big, big, big}, {big, big, big}));
+    }
+    out.write_trailer();
+    EXPECT_TRUE(out.close());
+    EXPECT_EQ(allocations, before);
+}
+
+// The file creator, too, takes its memory before it opens the file: out of
+// memory, an existing file keeps its text.
+TEST_F(SceneFileOnDisk, CreatorOutOfMemoryLeavesTheFile) {
+    write_old_text("old\n");
+    refuse_allocations = true;
+    bool refused = false;
+    try {
+        scene::create_file(path_);
+    } catch (const std::bad_alloc&) {
+        refused = true;
+    }
+    refuse_allocations = false;
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(read_back(), "old\n");
 }
 
 TEST(SceneFile, CannotBeCreated) {
@@ -213,174 +384,65 @@ TEST(SceneFile, CannotBeCreated) {
 
 // /dev/full accepts the open and fails every write that reaches it.
 TEST(SceneFile, FullDeviceFailsAtTheClose) {
-    std::FILE* stream = scene::create_file("/dev/full");
-    if (stream == nullptr) {
+    std::unique_ptr<scene::sink> file = scene::create_file("/dev/full");
+    if (file == nullptr) {
         GTEST_SKIP() << "no /dev/full on this machine";
     }
-    scene::scene_writer out("Part");
-    ASSERT_TRUE(out.open(stream));
-    const twist::twist_job job = job_of(0, 0, 0);
-    out.write_header(job, job.file_name, job.union_name, job.quadric_name);
-    // A small file stays in the stream's buffer: the failure shows at the close.
-    ASSERT_TRUE(out.write_piece("Part", {0, 0, 0}, {0, 0, 0}));
-    out.write_trailer(job.file_name, job.union_name);
+    scene::scene_writer out(job_of(0, 0, 0));
+    ASSERT_TRUE(out.open(std::move(file)));
+    out.write_header();
+    // A small file stays in the writer's pending text: the failure shows at the close.
+    ASSERT_TRUE(out.write_piece({0, 0, 0}, {0, 0, 0}));
+    out.write_trailer();
     EXPECT_FALSE(out.close());
     EXPECT_FALSE(out.is_open());
 }
 
 TEST(SceneFile, FullDeviceFailsAPieceOnceTheBufferGoesOut) {
-    std::FILE* stream = scene::create_file("/dev/full");
-    if (stream == nullptr) {
+    std::unique_ptr<scene::sink> file = scene::create_file("/dev/full");
+    if (file == nullptr) {
         GTEST_SKIP() << "no /dev/full on this machine";
     }
-    scene::scene_writer out("Part");
-    ASSERT_TRUE(out.open(stream));
+    scene::scene_writer out(job_of(0, 0, 0));
+    ASSERT_TRUE(out.open(std::move(file)));
     int written = 0;
-    while (written < 100000 && out.write_piece("Part", {0, 0, 0}, {0, 0, 0})) {
+    while (written < 100000 && out.write_piece({0, 0, 0}, {0, 0, 0})) {
         ++written;
     }
     EXPECT_LT(written, 100000);
     // Once a write failed, later pieces fail too and the close reports it.
-    EXPECT_FALSE(out.write_piece("Part", {0, 0, 0}, {0, 0, 0}));
+    EXPECT_FALSE(out.write_piece({0, 0, 0}, {0, 0, 0}));
     EXPECT_FALSE(out.close());
-}
-
-// A stream in memory whose `failing_call`-th write fails and whose other
-// writes are all taken: it records every write that reaches it.
-struct flaky_disk {
-    int failing_call = 0;
-    int calls = 0;
-    int calls_after_failure = 0;
-    std::string bytes;
-
-    static ssize_t write(void* cookie, const char* data, std::size_t size) {
-        flaky_disk& disk = *static_cast<flaky_disk*>(cookie);
-        ++disk.calls;
-        if (disk.calls > disk.failing_call) {
-            ++disk.calls_after_failure;
-        }
-        if (disk.calls == disk.failing_call) {
-            errno = EIO;
-            return -1;
-        }
-        disk.bytes.append(data, size);
-        return static_cast<ssize_t>(size);
-    }
-
-    std::FILE* open() {
-        cookie_io_functions_t io = {};
-        io.write = flaky_disk::write;
-        return fopencookie(this, "w", io);
-    }
-};
-
-// After the first failed write nothing more is handed to the stream, at the
-// close neither: the stream gets no chance to add bytes after a gap.
-TEST(SceneFile, NothingWrittenAfterAFailedWrite) {
-    flaky_disk disk;
-    disk.failing_call = 2;
-    std::FILE* stream = disk.open();
-    ASSERT_NE(stream, nullptr);
-    scene::scene_writer out("Part");
-    ASSERT_TRUE(out.open(stream));
-    int written = 0;
-    while (written < 10000 && out.write_piece("Part", {0, 0, 0}, {0, 0, 0})) {
-        ++written;
-    }
-    ASSERT_LT(written, 10000) << "no write failed";
-    for (int i = 0; i < 2000; ++i) {
-        EXPECT_FALSE(out.write_piece("Part", {0, 0, 0}, {0, 0, 0}));
-    }
-    out.write_trailer("f", "U");
-    EXPECT_FALSE(out.close());
-    EXPECT_EQ(disk.calls_after_failure, 0);
-}
-
-// A file is written through its descriptor: a failed write there is the
-// last one, and what the file holds is the text up to it.
-TEST(SceneFile, FileWrittenThroughItsDescriptor) {
-    std::FILE* stream = std::tmpfile();
-    ASSERT_NE(stream, nullptr);
-    const int descriptor = fileno(stream);
-    scene::scene_writer out("Part");
-    ASSERT_TRUE(out.open(stream));
-    out.write_trailer("f", "U");
-    // Nothing is in the stream's own buffer: the text is in the file at once.
-    out.write_piece(std::string(70000, 'q'), {0, 0, 0}, {0, 0, 0});
-    struct stat status = {};
-    ASSERT_EQ(fstat(descriptor, &status), 0);
-    EXPECT_GE(status.st_size, 70000);
-    EXPECT_TRUE(out.close());
-}
-
-// All the memory for the blocks of a name is taken before a file exists:
-// once the writer is made, opening the file and writing its blocks allocates
-// nothing, for a block that fits the hand-over buffer and for a longer name.
-TEST(SceneFile, MemoryTakenBeforeTheFile) {
-    for (const std::size_t length : {5000u, 70000u}) {
-        SCOPED_TRACE(length);
-        const std::string name(length, 'q');
-        std::FILE* stream = std::tmpfile();
-        ASSERT_NE(stream, nullptr);
-        scene::scene_writer out(name);
-        const double big = -std::numeric_limits<double>::max();
-        const long before = allocations;
-        ASSERT_TRUE(out.open(stream));
-        ASSERT_TRUE(out.write_piece(name, {big, big, big}, {big, big, big}));
-        ASSERT_TRUE(out.write_piece(name, {big, big, big}, {big, big, big}));
-        EXPECT_EQ(allocations, before);
-        EXPECT_TRUE(out.close());
-    }
 }
 
 // A writer that was given no file (its opening failed) writes nothing and
-// fails every write, from the first block on, without touching a stream.
+// fails every write, from the first block on.
 TEST(SceneFile, WriterWithoutAFile) {
-    scene::scene_writer out("Part");
+    scene::scene_writer out(job_of(0, 0, 0));
     EXPECT_FALSE(out.open(nullptr));
     EXPECT_FALSE(out.is_open());
-    out.write_header(job_of(0, 0, 0), "f", "U", "Part");
+    out.write_header();
     for (int i = 0; i < 2000; ++i) {
-        ASSERT_FALSE(out.write_piece("Part", {0, 7.3, 0}, {0, 0.4, 0}));
+        ASSERT_FALSE(out.write_piece({0, 7.3, 0}, {0, 0.4, 0}));
     }
-    out.write_trailer("f", "U");
+    out.write_trailer();
     EXPECT_FALSE(out.close());
 }
 
-// A writer takes one file: a second stream stays the caller's (a writer that
-// took it would close it twice), and a closed writer writes no more.
+// A writer takes one file: a second one is refused and the first kept, and
+// a closed writer writes no more.
 TEST(SceneFile, ClosedWriterStaysClosed) {
-    std::FILE* first = std::tmpfile();
-    std::FILE* second = std::tmpfile();
-    ASSERT_NE(first, nullptr);
-    ASSERT_NE(second, nullptr);
-    scene::scene_writer out("Part");
-    ASSERT_TRUE(out.open(first));
-    EXPECT_FALSE(out.open(second));
-    EXPECT_EQ(std::fclose(second), 0);
+    std::string first;
+    std::string second;
+    scene::scene_writer out(job_of(0, 0, 0));
+    ASSERT_TRUE(out.open(std::make_unique<scene::memory_sink>(first)));
+    EXPECT_FALSE(out.open(std::make_unique<scene::memory_sink>(second)));
+    out.write_trailer();
     EXPECT_TRUE(out.close());
-    EXPECT_FALSE(out.write_piece("Part", {0, 0, 0}, {0, 0, 0}));
+    EXPECT_NE(first, "");
+    EXPECT_EQ(second, "");
+    EXPECT_FALSE(out.write_piece({0, 0, 0}, {0, 0, 0}));
     EXPECT_FALSE(out.close());
-}
-
-// A memory stream handed in by a caller is written like a file: the writer
-// buffers by itself and leaves the stream's buffering alone (a buffer of its
-// own set with setvbuf breaks a memory stream: a crash in the first write).
-TEST(SceneFile, WritesThroughAMemoryStream) {
-    char* bytes = nullptr;
-    std::size_t size = 0;
-    std::FILE* memory = open_memstream(&bytes, &size);
-    ASSERT_NE(memory, nullptr);
-    {
-        scene::scene_writer out("Part");
-        ASSERT_TRUE(out.open(memory));
-        out.write_trailer("f", "U");
-        EXPECT_TRUE(out.close());
-    }
-    EXPECT_EQ(std::string(bytes, size),
-              " }\r\n texture { color red 0.9 green 0.1 blue 0.1}\r\n}\r\n"
-              "/* End_File : f  End_Union Name : U */\r\n");
-    std::free(bytes);
 }
 
 }  // namespace
