@@ -317,9 +317,9 @@ TEST_F(Terminal, WithoutLineEditingASignalRestoresTheTerminal) {
 TEST_F(Terminal, IgnoredSignalsStayIgnoredWithoutLineEditing) {
     temp_folder folder;
     terminal_session session(folder.path(), true, without_line_editing, ending_signals_ignored);
-    ASSERT_TRUE(session.wait_for_settings(
-        [](const termios& now) { return (now.c_lflag & ICANON) != 0; }))
-        << "the dialogue does not read whole lines";
+    ASSERT_TRUE(session.wait_for_settings([](const termios& now) {
+        return (now.c_lflag & ICANON) != 0;
+    })) << "the dialogue does not read whole lines";
     ASSERT_TRUE(goes_on_after_ignored_signals(session))
         << "an ignored signal ended the program: signal " << session.result.signal;
     std::string expected = on_screen(banner);
