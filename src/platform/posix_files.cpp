@@ -18,7 +18,7 @@ namespace {
 // run on the same file waits here while the first one writes. A record lock
 // (fcntl) rather than flock: it is POSIX, and network file systems share it
 // between machines. Where the file system keeps no locks (ENOLCK, EOPNOTSUPP
-// and the like) the file is written without one, as a file always was.
+// and the like) the file is written without one rather than not at all.
 void lock_whole_file(int descriptor) {
     struct flock whole = {};
     whole.l_type = F_WRLCK;
