@@ -250,26 +250,20 @@ TEST(AskParameters, NumbersAsRead) {
         {"\n\n\n1e400\n", 4, {}, {}, {}},
         {"a*/\n", 1, {}, {}, {}},
     };
+    // A reading as the tuple of its fields, so that readings compare and print whole.
+    const auto number_fields = [](const std::optional<number>& n) {
+        return n ? std::optional(std::tuple(n->value, n->defaulted)) : std::nullopt;
+    };
+    const auto count_fields = [](const std::optional<count>& n) {
+        return n ? std::optional(std::tuple(n->value, n->defaulted, n->stopped_early, n->wrapped))
+                 : std::nullopt;
+    };
     for (const reading_case& c : cases) {
         const dialogue_result r = ask(c.input);
         EXPECT_EQ(r.read.questions_asked, c.asked) << c.input;
-        ASSERT_EQ(r.read.length.has_value(), c.length.has_value()) << c.input;
-        if (c.length) {
-            EXPECT_EQ(r.read.length->value, c.length->value) << c.input;
-            EXPECT_EQ(r.read.length->defaulted, c.length->defaulted) << c.input;
-        }
-        ASSERT_EQ(r.read.pieces.has_value(), c.pieces.has_value()) << c.input;
-        if (c.pieces) {
-            EXPECT_EQ(r.read.pieces->value, c.pieces->value) << c.input;
-            EXPECT_EQ(r.read.pieces->defaulted, c.pieces->defaulted) << c.input;
-            EXPECT_EQ(r.read.pieces->stopped_early, c.pieces->stopped_early) << c.input;
-            EXPECT_EQ(r.read.pieces->wrapped, c.pieces->wrapped) << c.input;
-        }
-        ASSERT_EQ(r.read.twists.has_value(), c.twists.has_value()) << c.input;
-        if (c.twists) {
-            EXPECT_EQ(r.read.twists->value, c.twists->value) << c.input;
-            EXPECT_EQ(r.read.twists->defaulted, c.twists->defaulted) << c.input;
-        }
+        EXPECT_EQ(number_fields(r.read.length), number_fields(c.length)) << c.input;
+        EXPECT_EQ(count_fields(r.read.pieces), count_fields(c.pieces)) << c.input;
+        EXPECT_EQ(number_fields(r.read.twists), number_fields(c.twists)) << c.input;
     }
 }
 
