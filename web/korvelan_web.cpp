@@ -10,7 +10,7 @@
 // once, then any number of runs. Two exports:
 //   korvelan_answers(size)  room for the answers' bytes; returns where to write them
 //   korvelan_run()          runs; returns where the run's `results` are
-// Everything the results point to stays valid until the next korvelan_answers.
+// Everything the results point to stays valid until the next korvelan_run.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -137,13 +137,14 @@ void forget_run() {
 // Makes room for `size` bytes of answers and returns where to write them:
 // the answers as the console reads them, each ended by a line feed.
 KORVELAN_EXPORT("korvelan_answers") char* korvelan_answers(std::uint32_t size) {
-    forget_run();
     data.answers.assign(size, '\0');
     return data.answers.data();
 }
 
-// Runs the program on the answers and returns its results.
+// Runs the program on the answers and returns its results: a run repeated
+// on the same answers reports the same, nothing of the run before it.
 KORVELAN_EXPORT("korvelan_run") const results* korvelan_run() {
+    forget_run();
     std::istringstream input(data.answers);
     std::ostringstream console;
     app::line_reader reader(input);

@@ -199,3 +199,12 @@ test('a run after a refusal starts afresh', () => {
   assert.equal(page.decides, 0);
   assert.ok(Buffer.from(page.file).equals(readFileSync(join(golden_dir, 'two_pieces.pov'))));
 });
+
+test('a run repeated on the same answers reports the same results', () => {
+  const first = runKorvelan(instance, bytes_of('\n\n\n5\n4\n1\n'));
+  const x = instance.exports;
+  const view = new DataView(x.memory.buffer, x.korvelan_run(), 104);
+  assert.equal(view.getUint32(0, true), 1, 'written');
+  assert.equal(view.getUint32(12, true), first.file.length, 'file size');
+  assert.equal(view.getUint32(44, true), first.poses.length / 6, 'pose count');
+});
