@@ -285,51 +285,73 @@ bool fault_injected(const temp_folder& io) {
     return fs::exists(io / "faults");
 }
 
-// One failed write (EIO) in the middle of a large job: the report, and the
-// file an exact beginning: a block written after the failed one would make
-// it no beginning of the right text.
-TEST(InjectedFaults, FailedWriteInTheMiddle) {
-    if (under_emulator()) {
-        GTEST_SKIP() << "native only: the fault shim cannot be loaded into an emulated program";
-    }
+// korvelan linked against the shared libraries, run in `folder` on `input`
+// with the fault shim set to `fault`: its status, its console text, and
+// whether the shim injected the fault.
+struct shim_outcome {
+    outcome run;
+    std::string console;
+    bool injected = false;
+};
+
+shim_outcome run_with_shim(const fs::path& folder, const std::string& input,
+                           const std::string& fault) {
     dynamic_program shim_can_load;
-    temp_folder folder;
     temp_folder io;
     descriptors opened;
-    const int input = opened.text(io / "input", largest_input);
-    const int output = opened.open_path(io / "console", O_WRONLY | O_CREAT);
-    const outcome run = run_with_descriptors(folder.path(), {input, output, STDERR_FILENO}, {},
-                                             shim_environment(io, "KORVELAN_FAULT_WRITE=3"));
-    if (!fault_injected(io)) {
-        GTEST_SKIP() << "the fault shim was not in effect";
-    }
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(read_file(io / "console"), write_failure_console());
-    expect_beginning_of(read_file(folder / "big.pov"), largest_file("big.pov"));
+    const int in = opened.text(io / "input", input);
+    const int out = opened.open_path(io / "console", O_WRONLY | O_CREAT);
+    shim_outcome result;
+    result.run =
+        run_with_descriptors(folder, {in, out, STDERR_FILENO}, {}, shim_environment(io, fault));
+    result.console = read_file(io / "console");
+    result.injected = fault_injected(io);
+    return result;
 }
 
-// Every byte of the file written, but its close fails (EIO), as on a file
-// system that stores the bytes only at the close: the report and status 1,
-// never "created".
-TEST(InjectedFaults, FailedCloseOfTheFile) {
+struct file_fault_case {
+    const char* name;
+    const char* fault;        // the shim's setting
+    bool every_byte_written;  // the fault comes after the last write
+};
+
+void PrintTo(const file_fault_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class InjectedFaults : public testing::TestWithParam<file_fault_case> {};
+
+// A fault of the scene file in a large job: the report and status 1, never
+// "created", and the file as far as it was written. After a failed write
+// (EIO) in the middle, an exact beginning: a block written after the failed
+// one would make it no beginning of the right text. After a failed close
+// (EIO, as on a file system that stores the bytes only at the close), every
+// byte.
+TEST_P(InjectedFaults, ReportedWithTheFileAsWritten) {
+    const file_fault_case& c = GetParam();
     if (under_emulator()) {
         GTEST_SKIP() << "native only: the fault shim cannot be loaded into an emulated program";
     }
-    dynamic_program shim_can_load;
     temp_folder folder;
-    temp_folder io;
-    descriptors opened;
-    const int input = opened.text(io / "input", largest_input);
-    const int output = opened.open_path(io / "console", O_WRONLY | O_CREAT);
-    const outcome run = run_with_descriptors(folder.path(), {input, output, STDERR_FILENO}, {},
-                                             shim_environment(io, "KORVELAN_FAULT_CLOSE=1"));
-    if (!fault_injected(io)) {
+    const shim_outcome faulty = run_with_shim(folder.path(), largest_input, c.fault);
+    if (!faulty.injected) {
         GTEST_SKIP() << "the fault shim was not in effect";
     }
-    EXPECT_EQ(run.signal, 0);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(read_file(io / "console"), write_failure_console());
+    EXPECT_EQ(faulty.run.signal, 0);
+    EXPECT_EQ(faulty.run.status, 1);
+    EXPECT_EQ(faulty.console, write_failure_console());
+    if (c.every_byte_written) {
+        EXPECT_TRUE(read_file(folder / "big.pov") == largest_file("big.pov"));
+    } else {
+        expect_beginning_of(read_file(folder / "big.pov"), largest_file("big.pov"));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, InjectedFaults,
+    testing::Values(file_fault_case{"FailedWriteInTheMiddle", "KORVELAN_FAULT_WRITE=3", false},
+                    file_fault_case{"FailedCloseOfTheFile", "KORVELAN_FAULT_CLOSE=1", true}),
+    [](const testing::TestParamInfo<file_fault_case>& info) { return info.param.name; });
 
 // --- two runs on one file ------------------------------------------------------
 
@@ -473,22 +495,16 @@ TEST_P(ShortMemory, ReportAndNoFileLost) {
     if (under_emulator()) {
         GTEST_SKIP() << "native only: the fault shim cannot be loaded into an emulated program";
     }
-    dynamic_program shim_can_load;
     temp_folder folder;
-    temp_folder io;
     write_file(folder / "twist.pov", "old\n");
-    descriptors opened;
-    const int input = opened.text(io / "input", c.input);
-    const int output = opened.open_path(io / "console", O_WRONLY | O_CREAT);
-    const outcome run = run_with_descriptors(
-        folder.path(), {input, output, STDERR_FILENO}, {},
-        shim_environment(io, "KORVELAN_FAULT_ALLOCATION="s + c.smallest_refused));
-    if (!fault_injected(io)) {
+    const shim_outcome short_of_memory =
+        run_with_shim(folder.path(), c.input, "KORVELAN_FAULT_ALLOCATION="s + c.smallest_refused);
+    if (!short_of_memory.injected) {
         GTEST_SKIP() << "the fault shim was not in effect (a sanitizer runtime keeps malloc)";
     }
-    EXPECT_EQ(run.signal, 0);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(read_file(io / "console"),
+    EXPECT_EQ(short_of_memory.run.signal, 0);
+    EXPECT_EQ(short_of_memory.run.status, 1);
+    EXPECT_EQ(short_of_memory.console,
               as_console(banner + prompts_up_to(c.prompts_shown) +
                          (c.file_name != nullptr ? creating(c.file_name) : "") +
                          error_report("Not enough memory.")));
