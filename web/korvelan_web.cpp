@@ -168,7 +168,7 @@ KORVELAN_EXPORT("korvelan_run") const results* korvelan_run() {
         }
         out.file = data.file.data();
         out.file_size = data.file.size();
-        out.scale = record.job->length / 4;
+        out.scale = scene::shape_scale(*record.job);
     }
     out.console = data.console.data();
     out.console_size = data.console.size();

@@ -154,6 +154,10 @@ class file_sink final : public sink {
 
 }  // namespace
 
+double shape_scale(const twist::twist_job& job) {
+    return to_double(divide(from_double(job.length), from_double(4.0)));
+}
+
 std::unique_ptr<sink> create_file(const std::string& file_name) {
     // The sink's memory first: once the file is emptied nothing is allocated.
     auto file = std::make_unique<file_sink>();
@@ -241,12 +245,10 @@ void scene_writer::write_header() {
     put(union_name);
     put("' */\r\n");
     put("/* See VRILLET docs for more details.*/\r\n\r\n");
-    // The piece shape, scaled along X by a quarter of the length.
-    const double scale = to_double(divide(from_double(job_.length), from_double(4.0)));
     put("#declare ");
     put(quadric_name);
     put(" = quadric { Sphere scale < ");
-    put_number(scale, 2);
+    put_number(shape_scale(job_), 2);
     put(" 1.0 1.0 > }\r\n");
     put("\r\n/* Vrillet ");
     put(union_name);

@@ -15,6 +15,11 @@
 
 namespace scene {
 
+// The piece shape's scale along X that the header declares: a quarter of
+// the length, divided in the extended format.
+//   length 20 -> 5.0   length 7 -> 1.75
+double shape_scale(const twist::twist_job& job);
+
 // Where the bytes of a scene file go: a file (create_file) or memory
 // (memory_sink). The writer hands them over in order, in large pieces, and
 // hands nothing more after the first failed write, so a sink holds an exact
