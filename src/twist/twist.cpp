@@ -73,11 +73,6 @@ void apply_defaults(twist_job& job) {
     }
 }
 
-void derive_steps(twist_job& job) {
-    derive_spacing(job);
-    derive_turn(job);
-}
-
 void derive_spacing(twist_job& job) {
     job.rotation = rotation_angles{};
     job.translation = translation_offsets{};

@@ -25,7 +25,7 @@ struct translation_offsets {
 };
 
 // The record of one run. Starts out empty and zero; the dialogue fills the
-// six answers, apply_defaults and derive_steps complete it, and the piece
+// six answers, apply_defaults, derive_spacing and derive_turn complete it, and the piece
 // sequence moves the pose. Names have no length limit.
 struct twist_job {
     std::string file_name;
@@ -46,22 +46,20 @@ struct twist_job {
 // Applying it again changes only what was set to empty or zero since.
 void apply_defaults(twist_job& job);
 
-// Zeroes the pose and derives the steps:
-//   y_step     = length / (pieces - 1)
-//   angle_step = (twists * 360) / (length / y_step)
-// each formula evaluated in the extended format and rounded once to double.
-//   20, 50, 1 -> y_step 0.40816326530612246, angle_step 7.346938775510204
-//   1, 8, 2   -> angle_step 102.85714285714285 (plain doubles give ...86)
+// The steps, each formula evaluated in the extended format and rounded once
+// to double; derive_spacing first, as it needs only the length and the
+// number of pieces, then derive_turn.
+//
+// Zeroes the pose and derives y_step = length / (pieces - 1).
+//   20, 50 -> y_step 0.40816326530612246
 // Total for every finite job: a single piece gives an infinite y_step, which
-// find_job_fault reports. The same as derive_spacing, then derive_turn.
-void derive_steps(twist_job& job);
-
-// The first half of derive_steps, which needs only the length and the
-// number of pieces: zeroes the pose and derives y_step.
+// find_spacing_fault reports.
 void derive_spacing(twist_job& job);
 
-// The second half of derive_steps, after derive_spacing: derives angle_step
-// from the twists, the length and y_step.
+// Derives angle_step = (twists * 360) / (length / y_step), from y_step as
+// derive_spacing stored it.
+//   20, 50, 1 -> angle_step 7.346938775510204
+//   1, 8, 2   -> angle_step 102.85714285714285 (plain doubles give ...86)
 void derive_turn(twist_job& job);
 
 // Why a job has no scene file that could be written.
@@ -73,7 +71,7 @@ enum class job_fault {
     angle_out_of_range,  // angle_step, or the angle of a piece, beyond the double range
 };
 
-// Checks a job after derive_steps, before any file exists. Every job it
+// Checks a job after derive_turn, before any file exists. Every job it
 // passes writes a finite pose for every piece and ends its sequence. A
 // negative length is no fault: its union is empty.
 job_fault find_job_fault(const twist_job& job);

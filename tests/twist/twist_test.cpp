@@ -21,7 +21,8 @@ twist_job job_of(double length, std::int32_t pieces, double twists) {
     job.pieces = pieces;
     job.twists = twists;
     twist::apply_defaults(job);
-    twist::derive_steps(job);
+    twist::derive_spacing(job);
+    twist::derive_turn(job);
     return job;
 }
 
@@ -79,7 +80,8 @@ TEST(DeriveSteps, ZeroesThePose) {
     job.rotation = {1.0, 2.0, 3.0};
     job.translation = {4.0, 5.0, 6.0};
     twist::apply_defaults(job);
-    twist::derive_steps(job);
+    twist::derive_spacing(job);
+    twist::derive_turn(job);
     EXPECT_EQ(job.rotation.rx, 0.0);
     EXPECT_EQ(job.rotation.ry, 0.0);
     EXPECT_EQ(job.rotation.rz, 0.0);
