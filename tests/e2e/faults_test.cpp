@@ -415,9 +415,11 @@ std::string file_of_a_run_alone(const std::string& input, const std::string& fil
 
 // Two runs started together on one name, a large file and a small one: both
 // say "created", and the file is one of the two whole, never a mix of both.
-// Which run opens the file first is up to the system, so a few rounds.
+// The large file (a piece name of 1,000 characters, about 36 MB) is written
+// long enough that the small run starts while it is being written. Which
+// run opens the file first is up to the system, so a few rounds.
 TEST(SameFile, RunsStartedTogetherLeaveOneWholeFile) {
-    const std::string large = "same.pov\n\nFirst\n\n32767\n";
+    const std::string large = "same.pov\n\n" + std::string(1000, 'P') + "\n\n32767\n";
     const std::string small = "same.pov\n\nOther\n\n\n";
     const std::string large_file = file_of_a_run_alone(large + "\n", "same.pov");
     const std::string small_file = file_of_a_run_alone(small + "\n", "same.pov");
