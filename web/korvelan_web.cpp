@@ -124,6 +124,17 @@ number_results count_of(const std::optional<app::count_read>& read) {
     return {value, 1, read->defaulted, read->stopped_early, read->wrapped, 0};
 }
 
+// Appends rx ry rz tx ty tz of each piece of the job, stepped through the
+// run's own piece sequence from its first piece, as the file lists them.
+void add_poses(twist::twist_job piece, std::vector<double>& poses) {
+    while (twist::piece_wanted(piece)) {
+        poses.insert(poses.end(),
+                     {piece.rotation.rx, piece.rotation.ry, piece.rotation.rz, piece.translation.tx,
+                      piece.translation.ty, piece.translation.tz});
+        twist::next_piece(piece);
+    }
+}
+
 void forget_run() {
     data.file.clear();
     data.console.clear();
@@ -158,14 +169,7 @@ KORVELAN_EXPORT("korvelan_run") const results* korvelan_run() {
     out.written = !failure;
     out.decides = record.deciding_question;
     if (!failure && record.job) {
-        // The poses of the run's own piece sequence, from its first piece.
-        twist::twist_job piece = *record.job;
-        while (twist::piece_wanted(piece)) {
-            data.poses.insert(data.poses.end(),
-                              {piece.rotation.rx, piece.rotation.ry, piece.rotation.rz,
-                               piece.translation.tx, piece.translation.ty, piece.translation.tz});
-            twist::next_piece(piece);
-        }
+        add_poses(*record.job, data.poses);
         out.file = data.file.data();
         out.file_size = data.file.size();
         out.scale = scene::shape_scale(*record.job);
