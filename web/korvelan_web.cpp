@@ -77,7 +77,8 @@ static_assert(offsetof(number_results, read) == 8 && offsetof(number_results, wr
               "korvelan_module.mjs reads a number's fields there");
 static_assert(sizeof(results) == 104, "korvelan_module.mjs reads 104 bytes");
 
-// The storage the results point into, with the answers of the next run.
+// The last run: its results and the storage they point into, with the
+// answers of the next run.
 struct run_data {
     std::string answers;
     std::string console;
@@ -88,7 +89,7 @@ struct run_data {
     results out{};
 };
 
-run_data data;
+run_data last_run;
 
 // The name a browser saves the file under: the answered name without its
 // folder part ('/' or '\'). Empty when that leaves no name of a file.
@@ -102,11 +103,11 @@ std::string base_name(const std::string& file_name) {
 // The page's file creator: the file lives in memory. A name that names no
 // file cannot be opened, as at the console.
 std::unique_ptr<scene::sink> create_in_memory(const std::string& file_name) {
-    data.name = base_name(file_name);
-    if (data.name.empty()) {
+    last_run.name = base_name(file_name);
+    if (last_run.name.empty()) {
         return nullptr;
     }
-    return std::make_unique<scene::memory_sink>(data.file);
+    return std::make_unique<scene::memory_sink>(last_run.file);
 }
 
 number_results number_of(const std::optional<app::number_read>& read) {
@@ -136,11 +137,11 @@ void add_poses(twist::twist_job piece, std::vector<double>& poses) {
 }
 
 void forget_run() {
-    data.file.clear();
-    data.console.clear();
-    data.failure.clear();
-    data.name.clear();
-    data.poses.clear();
+    last_run.file.clear();
+    last_run.console.clear();
+    last_run.failure.clear();
+    last_run.name.clear();
+    last_run.poses.clear();
 }
 
 }  // namespace
@@ -148,40 +149,40 @@ void forget_run() {
 // Makes room for `size` bytes of answers and returns where to write them:
 // the answers as the console reads them, each ended by a line feed.
 KORVELAN_EXPORT("korvelan_answers") char* korvelan_answers(std::uint32_t size) {
-    data.answers.assign(size, '\0');
-    return data.answers.data();
+    last_run.answers.assign(size, '\0');
+    return last_run.answers.data();
 }
 
 // Runs the program on the answers and returns its results: a run repeated
 // on the same answers reports the same, nothing of the run before it.
 KORVELAN_EXPORT("korvelan_run") const results* korvelan_run() {
     forget_run();
-    std::istringstream input(data.answers);
+    std::istringstream input(last_run.answers);
     std::ostringstream console;
     app::line_reader reader(input);
     app::run_record record;
     const app::failure failure = app::run(reader, console, create_in_memory, record);
-    data.console = console.str();
-    data.failure = failure.value_or("");
+    last_run.console = console.str();
+    last_run.failure = failure.value_or("");
 
-    results& out = data.out;
+    results& out = last_run.out;
     out = results{};
     out.written = !failure;
     out.decides = record.deciding_question;
     if (!failure && record.job) {
-        add_poses(*record.job, data.poses);
-        out.file = data.file.data();
-        out.file_size = data.file.size();
+        add_poses(*record.job, last_run.poses);
+        out.file = last_run.file.data();
+        out.file_size = last_run.file.size();
         out.scale = scene::shape_scale(*record.job);
     }
-    out.console = data.console.data();
-    out.console_size = data.console.size();
-    out.failure = data.failure.data();
-    out.failure_size = data.failure.size();
-    out.name = data.name.data();
-    out.name_size = data.name.size();
-    out.poses = data.poses.data();
-    out.pose_count = data.poses.size() / 6;
+    out.console = last_run.console.data();
+    out.console_size = last_run.console.size();
+    out.failure = last_run.failure.data();
+    out.failure_size = last_run.failure.size();
+    out.name = last_run.name.data();
+    out.name_size = last_run.name.size();
+    out.poses = last_run.poses.data();
+    out.pose_count = last_run.poses.size() / 6;
     out.length = number_of(record.read.length);
     out.pieces = count_of(record.read.pieces);
     out.twists = number_of(record.read.twists);
