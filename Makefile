@@ -149,7 +149,14 @@ WEB_SITE    = $(BUILD_WEB)/site
 WEB_SCRIPTS = $(wildcard $(TOP)/web/*.js $(TOP)/web/*.mjs)
 WEB_MODULES = $(TOP)/web/node_modules/.package-lock.json
 
-web: $(WEB_SITE)/korvelan.wasm $(WEB_SITE)/korvelan.js $(WEB_SITE)/index.html $(WEB_SITE)/style.css
+# The site's files; the service worker caches them, and names the cache
+# after a digest of them, so that a new build replaces it. Beside each text
+# file and the module, its .gz and .br for servers that send those.
+WEB_COPIED  = index.html style.css manifest.webmanifest icon.svg icon-192.png icon-512.png
+WEB_CACHED  = korvelan.wasm korvelan.js $(WEB_COPIED)
+WEB_PACKED  = korvelan.wasm korvelan.js index.html style.css manifest.webmanifest icon.svg sw.js
+
+web: $(addprefix $(WEB_SITE)/,$(WEB_CACHED) sw.js $(addsuffix .gz,$(WEB_PACKED)) $(addsuffix .br,$(WEB_PACKED)))
 
 # The module is CMake's target korvelan_web (web/CMakeLists.txt), built for
 # wasm32-wasi (cmake/wasm32-wasi.cmake) in $(BUILD_WEB)/module with the
@@ -174,12 +181,21 @@ $(WEB_SITE)/%: $(TOP)/web/%
 	@mkdir -p $(@D)
 	cp $< $@
 
+$(WEB_SITE)/sw.js: $(TOP)/web/sw.js $(addprefix $(WEB_SITE)/,$(WEB_CACHED))
+	sed "s/SITE_DIGEST/$$(cd $(WEB_SITE) && cat $(WEB_CACHED) | sha256sum | cut -c1-16)/" $< > $@
+
+$(WEB_SITE)/%.gz $(WEB_SITE)/%.br: $(WEB_SITE)/% $(TOP)/web/compress.mjs
+	node $(TOP)/web/compress.mjs $<
+
 # The module under node's WASI against the console program on the
-# end-to-end jobs, then the page in headless Chromium from a local server.
+# end-to-end jobs, then the page from a local server in headless Chromium,
+# and in Firefox on a virtual X display (headless Firefox has no WebGL).
 test-web: web build
 	node $(TOP)/web/test/module_test.mjs $(WEB_SITE)/korvelan.wasm $(BUILD)/src/app/korvelan \
 	    $(TOP)/tests/e2e/golden
-	node $(TOP)/web/test/page_test.mjs $(WEB_SITE) $(BUILD)/src/app/korvelan $(TOP)/tests/e2e/golden
+	node $(TOP)/web/test/page_test.mjs $(WEB_SITE) $(BUILD)/src/app/korvelan $(TOP)/tests/e2e/golden chromium
+	xvfb-run -a node $(TOP)/web/test/page_test.mjs $(WEB_SITE) $(BUILD)/src/app/korvelan \
+	    $(TOP)/tests/e2e/golden firefox
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_AARCH64) $(BUILD_WINDOWS) $(BUILD_FUZZ) $(BUILD_BENCH) \

@@ -26,6 +26,8 @@ packages+=(zip unzip lintian man-db)
 # node and npm for the page's JavaScript, unless the machine has its own.
 packages+=(clang-16 lld-16 wasi-libc libc++-16-dev-wasm32 libc++abi-16-dev-wasm32)
 packages+=(libclang-rt-16-dev-wasm32 chromium)
+# The page's checks in a second engine: Firefox on a virtual X display.
+packages+=(firefox-esr xvfb xauth)
 command -v node > /dev/null || packages+=(nodejs)
 command -v npm > /dev/null || packages+=(npm)
 packages+=("$@")

@@ -1,143 +1,213 @@
-// The page: the six answers go to the program compiled to WebAssembly on
-// every change; its refusal is shown beside the answer that decides it, its
-// file is offered for download, and its pieces are drawn.
+// The page: the six answers go to the program compiled to WebAssembly; its
+// refusal is shown beside the answer that decides it, how it read each
+// number under that number's field, its pieces in the picture. Saving runs
+// the answers as they stand and saves that run's file, or nothing.
 import { answerLines, runKorvelan } from './korvelan_module.mjs';
-import { make_preview } from './preview.js';
-import { wasi_imports } from './wasi_imports.js';
+import {
+  addressWith, answersInAddress, controlRefusal, enterMovesOn, findFields, readAsText, valuesOf,
+} from './answers.js';
+import { makePreview } from './preview.js';
+import { wasiImports } from './wasi_imports.js';
 
-const answers = [1, 2, 3, 4, 5, 6].map((n) => document.getElementById(`a${n}`));
-const refusals = [1, 2, 3, 4, 5, 6].map((n) => document.getElementById(`r${n}`));
-const form = document.getElementById('questions');
-const download = document.getElementById('download');
-const file_status = document.getElementById('file-status');
-const canvas = document.getElementById('view');
-const no_preview = document.getElementById('no-preview');
-
-// What the tests and the closing note read: when the first preview was
-// drawn, how long the last run took, how many runs were shown.
-const timings = (window.korvelan_timings = {
-  script_start_ms: performance.now(),
-  module_ready_ms: null,
-  first_preview_ms: null,
-  last_run_ms: null,
-  runs: 0,
+// What the checks read: when the first and the latest picture were drawn,
+// how long the last run took (ms after the page's time origin).
+const timings = (window.korvelanTimings = {
+  scriptStart: performance.now(),
+  moduleReady: null,
+  firstPicture: null,
+  latestPicture: null,
+  lastRun: null,
 });
 
-let instance = null;
-let last = null;  // the results of the last run
-let preview = null;
+// The module is fetched and compiled from the start, while the page sets up.
+const compiled = compileModule();
 
-async function load_module() {
-  const imports = wasi_imports(() => instance.exports.memory);
+const fields = findFields(document);
+const form = document.getElementById('questions');
+const button = document.getElementById('download');
+const fileStatus = document.getElementById('file-status');
+const canvas = document.getElementById('view');
+const viewKeys = document.getElementById('view-keys');
+const pictureNote = document.getElementById('picture-note');
+
+let instance = null;
+let last = null;  // { values, run } of the last run shown
+let preview = null;
+let pending = 0;
+
+async function compileModule() {
   const response = await fetch(new URL('korvelan.wasm', import.meta.url));
   if (!response.ok) {
     throw new Error(`korvelan.wasm: ${response.status} ${response.statusText}`);
   }
   // A server that does not know the type of .wasm files gets the slower way.
-  const result = response.headers.get('Content-Type') === 'application/wasm'
-    ? await WebAssembly.instantiateStreaming(response, imports)
-    : await WebAssembly.instantiate(await response.arrayBuffer(), imports);
-  instance = result.instance;
-  instance.exports._initialize();
-  timings.module_ready_ms ??= performance.now();
+  return response.headers.get('Content-Type') === 'application/wasm'
+    ? WebAssembly.compileStreaming(response)
+    : WebAssembly.compile(await response.arrayBuffer());
 }
 
-function start_preview() {
+async function instantiate() {
+  let memory = null;
+  const made = await WebAssembly.instantiate(await compiled, wasiImports(() => memory));
+  memory = made.exports.memory;
+  made.exports._initialize();
+  instance = made;
+}
+
+function startPreview() {
   try {
-    preview = make_preview(canvas);
+    preview = makePreview(canvas, () => {
+      timings.latestPicture = performance.now();
+      timings.firstPicture ??= timings.latestPicture;
+    });
   } catch (error) {
     canvas.hidden = true;
-    document.getElementById('view-keys').hidden = true;
-    no_preview.hidden = false;
-    no_preview.textContent =
-      `No preview: ${error.message} The file is written all the same; ` +
-      'download it and render it with POV-Ray.';
+    canvas.removeAttribute('tabindex');
+    viewKeys.hidden = true;
+    showPictureNote(`No preview: ${error.message} The file is written all the same; ` +
+                    'save it and render it with POV-Ray.');
   }
 }
 
-function show_refusal(run) {
-  refusals.forEach((element, i) => {
-    const refused = run.decides === i + 1;
-    element.hidden = !refused;
-    element.textContent = refused ? run.failure : '';
-    answers[i].setAttribute('aria-invalid', refused ? 'true' : 'false');
-  });
+function showPictureNote(text) {
+  pictureNote.hidden = !text;
+  pictureNote.textContent = text;
 }
 
-function show_file(run) {
-  download.disabled = !run.written;
-  if (run.written) {
-    const pieces = run.poses.length / 6;
-    file_status.textContent =
-      `${run.name}: ${run.file.length.toLocaleString('en')} bytes, ` +
-      `${pieces} piece${pieces === 1 ? '' : 's'}.`;
-  } else {
-    const question = answers[run.decides - 1].labels[0].firstChild.textContent.trim();
-    file_status.textContent = `No file: the answer to '${question}' is refused; mend it to download.`;
-  }
-}
-
-function show_object(run) {
-  if (!preview) {
-    return;
-  }
-  // After a refusal the view keeps the last object that had a file, dimmed.
-  canvas.classList.toggle('stale', !run.written);
-  if (!run.written) {
-    canvas.setAttribute(
-      'aria-label', 'No preview of refused answers: the picture shows the last answers that gave a file.');
-    return;
-  }
-  const pieces = preview.show(run.poses, run.scale);
-  canvas.setAttribute(
-    'aria-label',
-    pieces === 0
-      ? 'The file declares no piece: the union is empty.'
-      : `3D preview of the object: ${pieces} red pieces stacked along Y, each turned a little further.`);
-  if (timings.first_preview_ms === null) {
-    timings.first_preview_ms = performance.now();
-  }
-}
-
-function update() {
+// Runs the program on the answers now in the fields, unless the last run
+// had these very answers; returns that run, or null when the page refuses
+// an answer itself (nothing is run then).
+function runNow() {
+  clearTimeout(pending);
   form.removeAttribute('aria-busy');
-  const started = performance.now();
-  try {
-    last = runKorvelan(instance, answerLines(answers.map((input) => input.value)));
-  } catch (error) {
-    // A run that traps (out of memory) leaves the module unusable: start anew.
-    last = null;
-    download.disabled = true;
-    file_status.textContent =
-      'The page ran out of memory for this file. Give fewer pieces or shorter names.';
-    load_module();
-    return;
+  const values = valuesOf(fields);
+  if (last && last.values.every((value, i) => value === values[i])) {
+    return last.run;
   }
-  timings.last_run_ms = performance.now() - started;
-  show_refusal(last);
-  show_file(last);
-  show_object(last);
-  timings.runs += 1;
-  document.body.dataset.runs = String(timings.runs);
+  history.replaceState(null, '', addressWith(location, values));
+  const refusals = values.map(controlRefusal);
+  if (refusals.some(Boolean)) {
+    last = { values, run: null };
+    showPageRefusals(refusals);
+    return null;
+  }
+  const started = performance.now();
+  let run;
+  try {
+    run = runKorvelan(instance, answerLines(values));
+  } catch (error) {
+    // A run that traps (out of memory) leaves this instance unusable.
+    last = null;
+    instance = null;
+    button.disabled = true;
+    fileStatus.textContent = 'The page ran out of memory for this file. Give fewer pieces or shorter names.';
+    recover();
+    return null;
+  }
+  timings.lastRun = performance.now() - started;
+  last = { values, run };
+  showRun(run);
+  return run;
 }
 
-// Runs once the typing pauses, so the largest files do not slow it down.
-let pending = 0;
-function schedule_update() {
+// A new instance of the module after a run that trapped, then the answers
+// as they stand now.
+async function recover() {
+  try {
+    await instantiate();
+    button.disabled = false;
+    runNow();
+  } catch (error) {
+    fileStatus.textContent = `The program could not be loaded again: ${error.message}`;
+  }
+}
+
+function showPageRefusals(refusals) {
+  fields.forEach((field, i) => {
+    field.refusal.hidden = !refusals[i];
+    field.refusal.textContent = refusals[i];
+    field.input.setAttribute('aria-invalid', refusals[i] ? 'true' : 'false');
+    field.readAs.textContent = '';
+  });
+  const first = refusals.findIndex(Boolean);
+  button.setAttribute('aria-disabled', 'true');
+  fileStatus.textContent =
+    `No file: the answer to '${fields[first].question}' holds a character the page refuses; mend it to save.`;
+  markStale(true);
+}
+
+function showRun(run) {
+  fields.forEach((field, i) => {
+    const refused = run.decides === i + 1;
+    field.refusal.hidden = !refused;
+    field.refusal.textContent = refused ? run.failure : '';
+    field.input.setAttribute('aria-invalid', refused ? 'true' : 'false');
+  });
+  const { length, pieces, twists } = run.readAs;
+  fields[3].readAs.textContent = readAsText(length, fields[3].fallback, false);
+  fields[4].readAs.textContent = readAsText(pieces, fields[4].fallback, true);
+  fields[5].readAs.textContent = readAsText(twists, fields[5].fallback, false);
+  if (run.written) {
+    const count = run.poses.length / 6;
+    button.removeAttribute('aria-disabled');
+    fileStatus.textContent =
+      `${run.name}: ${run.file.length.toLocaleString('en')} bytes, ${count} piece${count === 1 ? '' : 's'}.`;
+  } else {
+    button.setAttribute('aria-disabled', 'true');
+    fileStatus.textContent =
+      `No file: the answer to '${fields[run.decides - 1].question}' is refused; mend it to download.`;
+  }
+  showObject(run);
+}
+
+function markStale(stale) {
+  canvas.classList.toggle('stale', stale);
+  if (stale && preview) {
+    canvas.setAttribute('aria-label',
+      'No preview of refused answers: the picture shows the last answers that gave a file.');
+  }
+}
+
+function showObject(run) {
+  markStale(!run.written);
+  if (!preview || !run.written) {
+    return;
+  }
+  const count = run.poses.length / 6;
+  preview.show(run.poses, run.scale);
+  if (count === 0) {
+    const negative = run.readAs.length && run.readAs.length.value < 0;
+    showPictureNote(`The file's union holds no piece, so there is nothing to show${
+      negative ? ': a negative length gives no pieces' : ''}.`);
+    canvas.setAttribute('aria-label', 'The file declares no piece: the union is empty.');
+  } else {
+    showPictureNote('');
+    canvas.setAttribute('aria-label',
+      `3D preview of the object: ${count} red pieces stacked along Y, each turned a little further.`);
+  }
+}
+
+// Runs once the typing pauses, so that the largest files do not slow it down.
+function runSoon() {
   clearTimeout(pending);
   form.setAttribute('aria-busy', 'true');
-  pending = setTimeout(update, 120);
+  pending = setTimeout(runNow, 80);
 }
 
-function save_file(event) {
+// Saves the file of the answers as they stand, or nothing while one is refused.
+function save(event) {
   event.preventDefault();
-  if (!last || !last.written) {
+  if (!instance) {
     return;
   }
-  const url = URL.createObjectURL(new Blob([last.file], { type: 'application/octet-stream' }));
+  const run = runNow();
+  if (!run || !run.written) {
+    return;
+  }
+  const url = URL.createObjectURL(new Blob([run.file], { type: 'application/octet-stream' }));
   const link = document.createElement('a');
   link.href = url;
-  link.download = last.name;
+  link.download = run.name;
   document.body.append(link);
   link.click();
   link.remove();
@@ -145,18 +215,34 @@ function save_file(event) {
 }
 
 async function start() {
-  // The module compiles while the preview is being set up.
-  const loaded = load_module();
-  start_preview();
+  answersInAddress(location).forEach((value, i) => {
+    if (value !== null) {
+      fields[i].input.value = value;
+    }
+  });
+  startPreview();
   try {
-    await loaded;
+    await instantiate();
   } catch (error) {
-    file_status.textContent = `The program could not be loaded: ${error.message}`;
+    fileStatus.textContent = `The program could not be loaded: ${error.message}`;
     return;
   }
-  answers.forEach((input) => input.addEventListener('input', schedule_update));
-  form.addEventListener('submit', save_file);
-  update();
+  timings.moduleReady = performance.now();
+  button.disabled = false;
+  const run = runNow();
+  if (run?.written && preview) {
+    preview.drawNow();
+  }
+  fields.forEach((field) => field.input.addEventListener('input', runSoon));
+  enterMovesOn(fields, button);
+  form.addEventListener('submit', save);
+  document.body.dataset.ready = 'true';
 }
 
 start();
+
+if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+  addEventListener('load', () => {
+    navigator.serviceWorker.register('sw.js').catch(() => {});
+  });
+}

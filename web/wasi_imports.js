@@ -4,40 +4,40 @@
 // console.
 
 const success = 0;
-const bad_descriptor = 8;  // WASI's EBADF
+const badDescriptor = 8;  // WASI's EBADF
 
 // `memory` returns the module's memory once it is instantiated.
-export function wasi_imports(memory) {
+export function wasiImports(memory) {
   const view = () => new DataView(memory().buffer);
   return {
     wasi_snapshot_preview1: {
-      environ_sizes_get(count_at, size_at) {
-        view().setUint32(count_at, 0, true);
-        view().setUint32(size_at, 0, true);
+      environ_sizes_get(countAt, sizeAt) {
+        view().setUint32(countAt, 0, true);
+        view().setUint32(sizeAt, 0, true);
         return success;
       },
       environ_get() {
         return success;
       },
-      fd_write(fd, iovs, iovs_count, written_at) {
+      fd_write(fd, iovs, iovsCount, writtenAt) {
         if (fd !== 1 && fd !== 2) {
-          return bad_descriptor;
+          return badDescriptor;
         }
         const data = view();
         let text = '';
         let written = 0;
-        for (let i = 0; i < iovs_count; i++) {
+        for (let i = 0; i < iovsCount; i++) {
           const base = data.getUint32(iovs + 8 * i, true);
           const length = data.getUint32(iovs + 8 * i + 4, true);
           text += new TextDecoder().decode(new Uint8Array(memory().buffer, base, length));
           written += length;
         }
         (fd === 1 ? console.log : console.error)(text);
-        data.setUint32(written_at, written, true);
+        data.setUint32(writtenAt, written, true);
         return success;
       },
       fd_seek() {
-        return bad_descriptor;
+        return badDescriptor;
       },
       fd_close() {
         return success;
