@@ -127,7 +127,9 @@ function showPageRefusals(refusals) {
     field.refusal.hidden = !refusals[i];
     field.refusal.textContent = refusals[i];
     field.input.setAttribute('aria-invalid', refusals[i] ? 'true' : 'false');
-    field.readAs.textContent = '';
+    if (field.readAs) {
+      field.readAs.textContent = '';
+    }
   });
   const first = refusals.findIndex(Boolean);
   button.setAttribute('aria-disabled', 'true');
@@ -234,6 +236,14 @@ async function start() {
     preview.drawNow();
   }
   fields.forEach((field) => field.input.addEventListener('input', runSoon));
+  // No run moves the button between the press and the release of a click:
+  // the click's save runs the answers itself.
+  button.addEventListener('pointerdown', () => {
+    if (form.hasAttribute('aria-busy')) {
+      clearTimeout(pending);
+      addEventListener('pointerup', runSoon, { once: true });
+    }
+  });
   enterMovesOn(fields, button);
   form.addEventListener('submit', save);
   document.body.dataset.ready = 'true';

@@ -1,10 +1,15 @@
-// The page in headless Chromium, served from a local server: its questions
-// are the console's, its downloads are the console program's files byte for
-// byte, a refusal shows the program's text beside its answer and blocks the
-// download until mended, and the preview shows the object. Keeps a
-// screenshot of the page beside the site (../screenshot.png).
+// The page in a browser (headless Chromium, or Firefox on an X display),
+// served from a local server: its questions are the console's, every save is
+// the console program's file of the answers shown at that moment, byte for
+// byte, and nothing while an answer is refused; Enter moves to the next
+// question; a character that would end an answer at the console never
+// reaches the program; each number's reading is shown under its field; the
+// object stays in view on a phone and on a desktop; the page works without
+// WebGL, without JavaScript (it says so), offline, and from a copied
+// address. Prints the first-picture and largest-draw figures. Keeps
+// screenshots beside the site (../screenshot.png, ../screenshot-phone.png).
 //
-//   node web/test/page_test.mjs SITE_DIR KORVELAN_PROGRAM GOLDEN_DIR
+//   node web/test/page_test.mjs SITE_DIR KORVELAN_PROGRAM GOLDEN_DIR [chromium|firefox]
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { createServer } from 'node:http';
@@ -12,22 +17,30 @@ import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, extname, join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
+import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 
 import puppeteer from 'puppeteer-core';
 
 import { fnv1a64, jobs, largest } from './jobs.mjs';
+import { launchOptions, printFigures } from './timing.mjs';
 
-const [site, program, golden_dir] = process.argv.slice(2).map((path) => path && resolve(path));
-if (!golden_dir) {
-  console.error('usage: page_test.mjs SITE_DIR KORVELAN_PROGRAM GOLDEN_DIR');
+const [site, program, goldenDir] = process.argv.slice(2, 5).map((path) => path && resolve(path));
+const engine = process.argv[5] ?? 'chromium';
+if (!goldenDir || !launchOptions[engine]) {
+  console.error('usage: page_test.mjs SITE_DIR KORVELAN_PROGRAM GOLDEN_DIR [chromium|firefox]');
   process.exit(2);
 }
-const screenshot = join(dirname(site), 'screenshot.png');
+const chromium = engine === 'chromium';
+const screenshots = { desktop: join(dirname(site), 'screenshot.png'), phone: join(dirname(site), 'screenshot-phone.png') };
+const desktop = { width: 1280, height: 800 };
+// Firefox over WebDriver BiDi takes a viewport's size alone.
+const phone = chromium ? { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 }
+  : { width: 390, height: 844 };
 
 // --- the console program ------------------------------------------------------
 
 // The console program on `input`, in a fresh folder: its console text and the file.
-function run_program(input) {
+function runProgram(input) {
   const folder = mkdtempSync(join(tmpdir(), 'korvelan-page-'));
   try {
     const run = spawnSync(program, [], { cwd: folder, input: Buffer.from(input, 'utf8') });
@@ -41,14 +54,24 @@ function run_program(input) {
   }
 }
 
+const fileOf = (answers) => runProgram(answers.map((answer) => `${answer}\n`).join('')).file;
+
 // The message of the console program's error report.
-const reported_message = (console_text) => /ERROR! \x07\n(.*)\n- Exiting program/s.exec(console_text)[1];
+const reportedMessage = (consoleText) => /ERROR! \x07\n(.*)\n- Exiting program/s.exec(consoleText)[1];
 
-// --- the server, the browser and downloads ------------------------------------
+// --- the server and the browser ---------------------------------------------------
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
+const types = {
+  '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
+  '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml', '.png': 'image/png',
+};
 const served = [];
+let offline = false;  // then every request fails as without a network
 const server = createServer((request, response) => {
+  if (offline) {
+    request.socket.destroy();
+    return;
+  }
   const path = new URL(request.url, 'http://localhost').pathname;
   const file = join(site, path === '/' ? 'index.html' : path);
   served.push(path);
@@ -61,38 +84,34 @@ const server = createServer((request, response) => {
   }
 });
 
-const profile = mkdtempSync(join(tmpdir(), 'korvelan-chromium-'));
+const profile = mkdtempSync(join(tmpdir(), `korvelan-${engine}-`));
 const downloads = mkdtempSync(join(tmpdir(), 'korvelan-downloads-'));
 let browser;
 let origin;
-let finished_downloads;  // guid -> the name of the completed download
+let finishedDownloads;  // Chromium: guid -> the name of the completed download
 
 // Guards the whole run: a hung browser must not stall `make test`.
 const watchdog = setTimeout(() => {
-  console.error('page checks: out of time');
+  console.error(`page checks in ${engine}: out of time`);
   process.exit(1);
-}, 240000);
+}, 420000);
 
 before(async () => {
   await new Promise((ready) => server.listen(0, '127.0.0.1', ready));
   origin = `http://127.0.0.1:${server.address().port}`;
-  browser = await puppeteer.launch({
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--headless', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync',
-           '--no-first-run', `--user-data-dir=${profile}`],
-  });
-  const session = await browser.target().createCDPSession();
-  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
-  finished_downloads = new Map();
-  const suggested = new Map();
-  session.on('Browser.downloadWillBegin', (event) => suggested.set(event.guid, event.suggestedFilename));
-  session.on('Browser.downloadProgress', (event) => {
-    if (event.state === 'completed') {
-      finished_downloads.set(event.guid, suggested.get(event.guid));
-    }
-  });
+  browser = await puppeteer.launch(launchOptions[engine](profile));
+  if (chromium) {
+    const session = await browser.target().createCDPSession();
+    await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
+    finishedDownloads = new Map();
+    const suggested = new Map();
+    session.on('Browser.downloadWillBegin', (event) => suggested.set(event.guid, event.suggestedFilename));
+    session.on('Browser.downloadProgress', (event) => {
+      if (event.state === 'completed') {
+        finishedDownloads.set(event.guid, suggested.get(event.guid));
+      }
+    });
+  }
 });
 
 after(async () => {
@@ -103,24 +122,47 @@ after(async () => {
   rmSync(downloads, { recursive: true, force: true });
 });
 
-// Opens the page, every request of which must go to the local server; waits
-// for its first run. `before_load` runs in the page before its scripts.
-async function open_page(before_load) {
+// In the page before its scripts: each file the page saves (the link it
+// clicks) is kept with its bytes in window.korvelanSaved. Chromium goes on
+// to download it; Firefox, whose download needs a dialogue, does not.
+function keepSaves(passOn) {
+  window.korvelanSaved = [];
+  const click = HTMLAnchorElement.prototype.click;
+  HTMLAnchorElement.prototype.click = function () {
+    if (this.download) {
+      const saved = { name: this.download, bytes: null };
+      window.korvelanSaved.push(saved);
+      fetch(this.href).then((response) => response.arrayBuffer()).then((buffer) => {
+        saved.bytes = Array.from(new Uint8Array(buffer), (byte) => String.fromCharCode(byte)).join('');
+      });
+      if (!passOn) {
+        return undefined;
+      }
+    }
+    return click.call(this);
+  };
+}
+
+// Opens the page (at `path`, with `viewport`), every request of which must
+// go to the local server; waits until it has run the program once.
+// `beforeLoad` runs in the page before its scripts.
+async function openPage({ path = '/', viewport = desktop, beforeLoad } = {}) {
   const page = await browser.newPage();
-  await page.setViewport({ width: 1200, height: 860 });
+  await page.setViewport(viewport);
   const foreign = [];
   page.on('request', (request) => {
-    if (!request.url().startsWith(origin) && !request.url().startsWith('blob:')) {
+    if (![origin, 'blob:', 'data:'].some((start) => request.url().startsWith(start))) {
       foreign.push(request.url());
     }
   });
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
-  if (before_load) {
-    await page.evaluateOnNewDocument(before_load);
+  await page.evaluateOnNewDocument(keepSaves, chromium);
+  if (beforeLoad) {
+    await page.evaluateOnNewDocument(beforeLoad);
   }
-  await page.goto(`${origin}/`);
-  await page.waitForSelector('body[data-runs="1"]', { timeout: 60000 });
+  await page.goto(`${origin}${path}`);
+  await page.waitForSelector('body[data-ready]', { timeout: 60000 });
   page.checks = () => {
     assert.deepEqual(foreign, [], 'the page fetched from another site');
     assert.deepEqual(errors, [], 'errors in the page');
@@ -128,46 +170,85 @@ async function open_page(before_load) {
   return page;
 }
 
-// Types the answers into the six fields (each replaces what was there) and
-// waits for the page to run the program on them: the form is busy from a
-// change until the run that follows it.
-async function answer(page, answers) {
-  for (let i = 0; i < 6; i++) {
-    await page.focus(`#a${i + 1}`);
-    await page.keyboard.down('Control');
-    await page.keyboard.press('a');
-    await page.keyboard.up('Control');
-    await page.keyboard.press('Backspace');
-    if (answers[i]) {
-      await page.keyboard.sendCharacter(answers[i]);
+const fieldValues = (page) => page.$$eval('#questions input', (all) => all.map((input) => input.value));
+
+// Replaces the answer in field `n` (1 to 6) with `text`, as if typed or
+// pasted; returns at once, without waiting for the page to run.
+function give(page, n, text) {
+  return page.evaluate((id, value) => {
+    const input = document.getElementById(id);
+    input.focus();
+    input.select();
+    if (value === '') {
+      document.execCommand('delete');
+    } else {
+      document.execCommand('insertText', false, value);
     }
-  }
-  await page.waitForSelector('#questions:not([aria-busy])', { timeout: 60000 });
+  }, `a${n}`, text);
 }
 
-// Presses the download button with the keyboard and returns the saved
-// file's name and bytes.
-async function download_with_keyboard(page) {
-  const before = new Set(finished_downloads.keys());
-  await page.focus('#download');
-  await page.keyboard.press('Enter');
+async function giveAll(page, answers) {
+  for (let i = 0; i < 6; i++) {
+    await give(page, i + 1, answers[i] ?? '');
+  }
+}
+
+// Waits until the page has run the program on the answers given.
+const settled = (page) => page.waitForSelector('#questions:not([aria-busy])', { timeout: 60000 });
+
+const savedCount = (page) => page.evaluate(() => window.korvelanSaved.length);
+
+// The file saved after `count` earlier saves: its name and bytes (Chromium:
+// the downloaded file, which must be the one the page handed over).
+async function savedFile(page, count) {
+  const handle = await page.waitForFunction(
+    (n) => window.korvelanSaved.length > n && window.korvelanSaved[n].bytes !== null &&
+           { ...window.korvelanSaved[n], more: window.korvelanSaved.length - n - 1 },
+    { timeout: 60000 }, count);
+  const { name, bytes, more } = await handle.jsonValue();
+  assert.equal(more, 0, 'one action saved more than one file');
+  return { name, bytes: Buffer.from(bytes, 'latin1') };
+}
+
+// Chromium: the downloaded file of that name, once complete.
+async function downloaded(name, before) {
   const started = Date.now();
   for (;;) {
-    const guid = [...finished_downloads.keys()].find((key) => !before.has(key));
+    const guid = [...finishedDownloads.keys()].find((key) => !before.has(key));
     if (guid) {
-      const name = finished_downloads.get(guid);
+      assert.equal(finishedDownloads.get(guid), name);
       const bytes = readFileSync(join(downloads, name));
       rmSync(join(downloads, name));
-      return { name, bytes };
+      return bytes;
     }
     assert.ok(Date.now() - started < 30000, 'no download');
     await new Promise((wait) => setTimeout(wait, 50));
   }
 }
 
+// Saves with the button (by a click, or Enter on it) and returns the file.
+async function save(page, how = 'click') {
+  const count = await savedCount(page);
+  if (how === 'click') {
+    await page.click('#download');
+  } else {
+    await page.focus('#download');
+    await page.keyboard.press('Enter');
+  }
+  return savedFile(page, count);
+}
+
+// Saves nothing: presses the button and checks that no file came.
+async function savesNothing(page, message) {
+  const count = await savedCount(page);
+  await page.click('#download');
+  await new Promise((wait) => setTimeout(wait, 400));
+  assert.equal(await savedCount(page), count, message);
+}
+
 // The share of the canvas's pixels that are the object's red, and of those
 // that are the background, as drawn now.
-function canvas_colours(page) {
+function canvasColours(page) {
   return page.evaluate(() => {
     const canvas = document.getElementById('view');
     const copy = document.createElement('canvas');
@@ -188,124 +269,398 @@ function canvas_colours(page) {
   });
 }
 
+const visible = (page, selector) => page.$eval(selector, (element) => element.checkVisibility());
+
 // --- the checks -----------------------------------------------------------------
 
-test('the default answers: the console\'s questions, its file, the object drawn', async () => {
-  const started = Date.now();
-  const page = await open_page();
-  const opened_ms = Date.now() - started;
-  const native = run_program('\n\n\n\n\n\n');
+test('the default answers: the console\'s questions, its file, the object drawn and turned', async () => {
+  const page = await openPage();
+  const native = runProgram('\n\n\n\n\n\n');
 
   // The questions as the console asks them, defaults included.
   const labels = await page.$$eval('label', (all) => all.map((label) => label.textContent.replace(/\s+/g, ' ').trim()));
-  const banner_end = native.console.lastIndexOf('_\n') + 2;
-  const prompts = native.console.slice(banner_end, native.console.indexOf('\n\nCreating'));
+  const bannerEnd = native.console.lastIndexOf('_\n') + 2;
+  const prompts = native.console.slice(bannerEnd, native.console.indexOf('\n\nCreating'));
   assert.equal(labels.map((label) => `${label}: `).join(''), prompts);
 
-  const saved = await download_with_keyboard(page);
+  const before = new Set(finishedDownloads?.keys() ?? []);
+  const saved = await save(page, 'enter');
   assert.equal(saved.name, 'twist.pov');
-  assert.ok(saved.bytes.equals(native.file), 'the download differs from the program\'s file');
+  assert.ok(saved.bytes.equals(native.file), 'the saved file differs from the program\'s file');
+  if (chromium) {
+    assert.ok((await downloaded('twist.pov', before)).equals(native.file), 'the download differs');
+  }
 
-  await page.evaluate(() => window.scrollTo(0, 0));
-  await page.screenshot({ path: screenshot });
-  const colours = await canvas_colours(page);
+  const colours = await canvasColours(page);
   assert.ok(colours.red > 0.03, `the object covers only ${(100 * colours.red).toFixed(1)}% of the preview`);
   assert.ok(colours.background > 0.3, 'no background around the object');
   // The arrow keys turn the object.
-  const before = await page.$eval('#view', (canvas) => canvas.toDataURL());
+  const shown = await page.$eval('#view', (canvas) => canvas.toDataURL());
   await page.focus('#view');
   await page.keyboard.press('ArrowUp');
   await page.keyboard.press('ArrowUp');
-  assert.notEqual(await page.$eval('#view', (canvas) => canvas.toDataURL()), before, 'the keys do not turn the view');
+  await page.waitForFunction((old) => document.getElementById('view').toDataURL() !== old, { timeout: 10000 }, shown);
   await page.keyboard.press('ArrowDown');
   await page.keyboard.press('ArrowDown');
-  const times = await page.evaluate(() => window.korvelan_timings);
-  console.log(`# after navigation start: script ${times.script_start_ms.toFixed(0)} ms, ` +
-              `module ready ${times.module_ready_ms.toFixed(0)} ms, first preview ` +
-              `${times.first_preview_ms.toFixed(0)} ms; page open and first run seen by the test ` +
-              `after ${opened_ms} ms; screenshot ${screenshot}`);
   page.checks();
   await page.close();
 });
 
 test('table jobs give the console program\'s bytes', async (t) => {
-  const page = await open_page();
+  const page = await openPage();
   for (const name of ['NineOfTen', 'NegativeTwists', 'NegativeLength', 'NamesWithBlanks', 'NonAsciiNames']) {
     await t.test(name, async () => {
       const job = jobs.find((candidate) => candidate.name === name);
-      const native = run_program(job.input);
-      await answer(page, job.input.split('\n'));
-      const saved = await download_with_keyboard(page);
+      await giveAll(page, job.input.split('\n'));
+      const saved = await save(page);
       assert.equal(saved.name, job.input.split('\n')[0] || 'twist.pov');
-      assert.ok(saved.bytes.equals(native.file), 'the download differs from the program\'s file');
+      assert.ok(saved.bytes.equals(runProgram(job.input).file), 'the saved file differs from the program\'s file');
     });
   }
   page.checks();
   await page.close();
 });
 
-test('a refusal shows the program\'s text beside its answer and blocks the download until mended', async () => {
-  const page = await open_page();
-  const input = '\n\n\n\n1e2\n\n';
-  const message = reported_message(run_program(input).console);
-  await answer(page, input.split('\n'));
-  const shown = await page.$eval('#r5', (element) => ({ hidden: element.hidden, text: element.textContent }));
-  assert.deepEqual(shown, { hidden: false, text: message });
-  assert.equal(await page.$eval('#a5', (element) => element.getAttribute('aria-invalid')), 'true');
-  assert.ok(await page.$eval('#download', (button) => button.disabled), 'the download is offered');
-  assert.equal(await page.$eval('#file-status', (element) => element.textContent),
-               'No file: the answer to \'Number of pieces for vrillet?\' is refused; mend it to download.');
-  assert.ok(await page.$eval('#view', (canvas) => canvas.classList.contains('stale')), 'the preview is not marked stale');
-  const others = await page.$$eval('.refusal', (all) => all.filter((element) => !element.hidden).length);
-  assert.equal(others, 1, 'the refusal is shown beside more than one answer');
-  // Pressing the button does nothing; mending the answer offers the file.
-  const downloads_before = finished_downloads.size;
-  await page.click('#download');
-  await new Promise((wait) => setTimeout(wait, 500));
-  assert.equal(finished_downloads.size, downloads_before, 'a refused job was downloaded');
-  await answer(page, ['', '', '', '', '9', '']);
-  assert.ok(await page.$eval('#r5', (element) => element.hidden));
-  const saved = await download_with_keyboard(page);
-  assert.ok(saved.bytes.equals(run_program('\n\n\n\n9\n\n').file));
+test('a save right after typing is the file of the answers shown, and nothing while refused', async (t) => {
+  const page = await openPage();
+  // Each answer is typed and saved at once, with no pause for the page:
+  // from the answers before it, in this order.
+  const cases = [
+    { name: 'pieces, click', field: 5, text: '7', how: 'click' },
+    { name: 'pieces, Enter on the button', field: 5, text: '12', how: 'enter' },
+    { name: 'a new name, click', field: 1, text: 'mine.pov', how: 'click' },
+    { name: 'another name, Enter', field: 1, text: 'other.pov', how: 'enter' },
+    { name: 'a refused count', field: 5, text: '1', how: 'click', refusedBy: 5 },
+    { name: 'mended at once', field: 5, text: '3', how: 'enter' },
+    { name: 'a refused length after a good file', field: 4, text: '1e400', how: 'enter', refusedBy: 4 },
+  ];
+  await giveAll(page, ['', '', '', '', '50', '']);
+  await settled(page);
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      await give(page, c.field, c.text);
+      const answers = await fieldValues(page);
+      if (c.refusedBy) {
+        const count = await savedCount(page);
+        if (c.how === 'click') {
+          await page.click('#download');
+        } else {
+          await page.focus('#download');
+          await page.keyboard.press('Enter');
+        }
+        await new Promise((wait) => setTimeout(wait, 400));
+        assert.equal(await savedCount(page), count, 'a file was saved for a refused answer');
+        const input = `${answers.join('\n')}\n`;
+        assert.equal(await page.$eval(`#r${c.refusedBy}`, (element) => element.textContent),
+                     reportedMessage(runProgram(input).console));
+        assert.match(await page.$eval('#file-status', (element) => element.textContent), /^No file: /);
+        return;
+      }
+      const saved = await save(page, c.how);
+      assert.equal(saved.name, answers[0] || 'twist.pov');
+      assert.ok(saved.bytes.equals(fileOf(answers)), `the file saved is not that of ${JSON.stringify(answers)}`);
+    });
+  }
+  await give(page, 4, '');
   page.checks();
   await page.close();
 });
 
-test('without WebGL the page says why there is no preview and still gives the file', async () => {
-  const page = await open_page(() => {
-    const get_context = HTMLCanvasElement.prototype.getContext;
-    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
-      return kind.startsWith('webgl') ? null : get_context.call(this, kind, ...rest);
-    };
+test('Enter moves to the next question and never saves', async () => {
+  const page = await openPage();
+  const count = await savedCount(page);
+  await page.focus('#a1');
+  const visited = [];
+  for (let i = 0; i < 6; i++) {
+    await page.keyboard.type('9');
+    await page.keyboard.press('Enter');
+    visited.push(await page.evaluate(() => document.activeElement.id));
+  }
+  assert.deepEqual(visited, ['a2', 'a3', 'a4', 'a5', 'a6', 'download']);
+  await new Promise((wait) => setTimeout(wait, 300));
+  assert.equal(await savedCount(page), count, 'Enter in a question saved a file');
+  // On the button, Enter saves the answers shown.
+  const saved = await save(page, 'enter');
+  assert.ok(saved.bytes.equals(fileOf(['9', '9', '9', '9', '9', '9'])));
+  page.checks();
+  await page.close();
+});
+
+test('a character that ends an answer at the console never reaches the program', async (t) => {
+  const page = await openPage();
+  const others = ['spiral.pov', 'Spiral', 'Bead', '12', '30', '2'];
+  const cases = [
+    { name: 'Ctrl-Z in the name', field: 1, text: 'a\x1a.pov' },
+    { name: 'Ctrl-Z inside the length', field: 4, text: '1\x1a2' },
+    { name: 'NUL in the union name', field: 2, text: 'Spi\0ral' },
+    { name: 'a line feed pasted into the piece name', field: 3, text: 'Be\nad' },
+    { name: 'a carriage return in the count', field: 5, text: '3\r0' },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      await giveAll(page, others);
+      await give(page, c.field, c.text);
+      const answers = await fieldValues(page);
+      const held = /[\n\r\0\x1a]/.test(answers[c.field - 1]);
+      if (held) {
+        // Refused beside its field, in the page's words, and nothing saved.
+        await savesNothing(page, 'a file was saved with a control character in an answer');
+        assert.ok(await visible(page, `#r${c.field}`), 'no refusal beside the field');
+        assert.match(await page.$eval(`#r${c.field}`, (element) => element.textContent), /would end the answer/);
+        const shown = await page.$$eval('.refusal', (all) => all.filter((element) => !element.hidden).length);
+        assert.equal(shown, 1, 'a refusal beside another answer');
+        // Mended, the file is that of the six answers.
+        await give(page, c.field, others[c.field - 1]);
+      } else {
+        assert.doesNotMatch(answers.join(''), /[\n\r\0\x1a]/);
+      }
+      const mended = await fieldValues(page);
+      const saved = await save(page);
+      assert.ok(saved.bytes.equals(fileOf(mended)), `not the file of ${JSON.stringify(mended)}`);
+    });
+  }
+  page.checks();
+  await page.close();
+});
+
+test('how each number was read is shown under its field', async (t) => {
+  const page = await openPage();
+  const cases = [
+    { answers: ['', '', '', '12 units'], field: 4, shown: 'Read as 12.' },
+    { answers: ['', '', '', 'abc'], field: 4, shown: 'Read as the default, 20.0.' },
+    { answers: ['', '', '', '2.5', '5.5'], field: 5,
+      shown: 'Read as 5: the count stops at the first character that is not a digit.' },
+    { answers: ['', '', '', '', '65538'], field: 5, shown: 'Read as 2: a count beyond -32768..32767 wraps around.' },
+    { answers: ['', '', '', '', '', '-1.5'], field: 6, shown: 'Read as -1.5.' },
+    { answers: ['', '', '', '', '0'], field: 5, shown: 'Read as the default, 50.' },
+  ];
+  for (const c of cases) {
+    await t.test(JSON.stringify(c.answers), async () => {
+      await giveAll(page, c.answers);
+      await settled(page);
+      assert.equal(await page.$eval(`#v${c.field}`, (element) => element.textContent), c.shown);
+    });
+  }
+  await t.test('a negative length says so in the picture\'s place', async () => {
+    await giveAll(page, ['', '', '', '-10']);
+    await settled(page);
+    assert.ok(await visible(page, '#picture-note'));
+    assert.match(await page.$eval('#picture-note', (element) => element.textContent), /no piece.*negative length/);
+    await giveAll(page, ['', '', '', '10']);
+    await settled(page);
+    assert.equal(await visible(page, '#picture-note'), false);
   });
-  const note = await page.$eval('#no-preview', (element) => ({ hidden: element.hidden, text: element.textContent }));
-  assert.equal(note.hidden, false);
-  assert.match(note.text, /^No preview: .*WebGL/);
-  assert.ok(await page.$eval('#view', (canvas) => canvas.hidden));
-  const saved = await download_with_keyboard(page);
-  assert.ok(saved.bytes.equals(run_program('\n\n\n\n\n\n').file));
-
-  // The largest job's bytes, timed here where no drawing follows the run
-  // (the software renderer of the test takes many seconds for its 32767 pieces).
-  const [size, hash] = readFileSync(join(golden_dir, 'largest.fnv'), 'utf8').trim().split(/\s+/);
-  const started = Date.now();
-  await answer(page, largest.input.split('\n'));
-  const shown_ms = Date.now() - started;
-  const largest_file = await download_with_keyboard(page);
-  assert.equal(largest_file.name, 'largest.pov');
-  assert.equal(largest_file.bytes.length, Number(size));
-  assert.equal(fnv1a64(largest_file.bytes), hash);
-  const { last_run_ms } = await page.evaluate(() => window.korvelan_timings);
-  console.log(`# largest job in the page: run and bytes read back in ${last_run_ms.toFixed(0)} ms; ` +
-              `six answers typed and the file offered in ${shown_ms} ms`);
   page.checks();
   await page.close();
 });
 
-test('everything the page loads is in the site', () => {
-  const files = new Set(readdirSync(site).map((name) => `/${name}`));
+test('the object is in view while each question is answered, on a phone and a desktop', async (t) => {
+  for (const [name, viewport] of [['desktop 1280x800', desktop], ['phone 390x844', phone]]) {
+    await t.test(name, async () => {
+      const page = await openPage({ viewport });
+      for (let n = 1; n <= 6; n++) {
+        await page.focus(`#a${n}`);
+        const where = await page.evaluate((id) => {
+          const inside = (rect) => rect.top >= 0 && rect.left >= 0 && rect.bottom <= innerHeight && rect.right <= innerWidth;
+          const field = document.getElementById(id).getBoundingClientRect();
+          const picture = document.getElementById('view').getBoundingClientRect();
+          const atField = document.elementFromPoint(field.left + field.width / 2, field.top + field.height / 2);
+          return {
+            field: inside(field), picture: inside(picture) && picture.height > 150, uncovered: atField?.id === id,
+            button: inside(document.getElementById('download').getBoundingClientRect()),
+          };
+        }, `a${n}`);
+        assert.ok(where.field && where.uncovered, `question ${n} is out of sight`);
+        assert.ok(where.picture, `the picture is out of sight while question ${n} is focused`);
+        if (viewport === desktop) {
+          assert.ok(where.button, `the button is below the fold while question ${n} is focused`);
+        }
+      }
+      assert.ok((await canvasColours(page)).red > 0.03, 'the object is not drawn');
+      await page.evaluate(() => window.scrollTo(0, 0));
+      await page.focus('#a4');
+      await page.screenshot({ path: viewport === desktop ? screenshots.desktop : screenshots.phone });
+      if (viewport === phone && chromium) {
+        // A swipe on the questions scrolls the page.
+        await page.evaluate(() => window.scrollTo(0, 0));
+        const box = await (await page.$('#a2')).boundingBox();
+        await page.touchscreen.touchStart(box.x + 20, box.y + 200);
+        await page.touchscreen.touchMove(box.x + 20, box.y + 50);
+        await page.touchscreen.touchEnd();
+        await page.waitForFunction(() => window.scrollY > 50, { timeout: 5000 });
+      }
+      page.checks();
+      await page.close();
+    });
+  }
+});
+
+test('a copied address gives the same six answers and file', async () => {
+  const first = await openPage();
+  const answers = ['my scene.pov', 'Ünion & co', 'part?#1', '2.5', '17', '-0.5'];
+  await giveAll(first, answers);
+  await settled(first);
+  const address = first.url();
+  assert.ok(address.startsWith(`${origin}/?`), `the address ${address} holds no answers`);
+  await first.close();
+  const page = await openPage({ path: address.slice(origin.length) });
+  assert.deepEqual(await fieldValues(page), answers);
+  const saved = await save(page);
+  assert.equal(saved.name, 'my scene.pov');
+  assert.ok(saved.bytes.equals(fileOf(answers)));
+  page.checks();
+  await page.close();
+});
+
+test('a run that traps is followed by a new instance of the program', async () => {
+  const page = await openPage({
+    beforeLoad: () => {
+      const instantiate = WebAssembly.instantiate;
+      WebAssembly.instantiate = async (...rest) => {
+        const made = await instantiate.apply(WebAssembly, rest);
+        const instance = made.instance ?? made;
+        const exports = {
+          ...instance.exports,
+          korvelan_run: (...values) => {
+            if (window.trapNextRun) {
+              window.trapNextRun = false;
+              throw new WebAssembly.RuntimeError('unreachable');
+            }
+            return instance.exports.korvelan_run(...values);
+          },
+        };
+        return made.instance ? { module: made.module, instance: { exports } } : { exports };
+      };
+    },
+  });
+  await page.evaluate(() => { window.trapNextRun = true; });
+  await give(page, 5, '9');
+  await page.waitForFunction(() => /^twist\.pov: .* 9 pieces\.$/.test(document.getElementById('file-status').textContent),
+                             { timeout: 20000 });
+  const saved = await save(page);
+  assert.ok(saved.bytes.equals(fileOf(['', '', '', '', '9', ''])));
+  page.checks();
+  await page.close();
+});
+
+test('a lost WebGL context comes back with the object', async () => {
+  const page = await openPage();
+  await page.evaluate(() => {
+    window.lose = document.getElementById('view').getContext('webgl2').getExtension('WEBGL_lose_context');
+    window.lose.loseContext();
+  });
+  await page.waitForFunction(() => document.getElementById('view').getContext('webgl2').isContextLost());
+  const drawn = await page.evaluate(() => window.korvelanTimings.latestPicture);
+  await page.evaluate(() => window.lose.restoreContext());
+  await page.waitForFunction((before) => window.korvelanTimings.latestPicture > before, { timeout: 20000 }, drawn);
+  assert.ok((await canvasColours(page)).red > 0.03, 'the object is not drawn again');
+  page.checks();
+  await page.close();
+});
+
+test('without WebGL: no picture box, nothing to focus in its place, the note, and the file', async () => {
+  const page = await openPage({
+    beforeLoad: () => {
+      const getContext = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+        return kind.startsWith('webgl') ? null : getContext.call(this, kind, ...rest);
+      };
+    },
+  });
+  assert.equal(await visible(page, '#view'), false, 'the canvas is shown');
+  assert.equal(await page.$eval('#view', (canvas) => canvas.getBoundingClientRect().height), 0);
+  assert.ok(await visible(page, '#picture-note'));
+  assert.match(await page.$eval('#picture-note', (element) => element.textContent), /^No preview: .*WebGL/);
+  // Tab from the top visits the questions and the button, never the canvas.
+  await page.evaluate(() => document.activeElement?.blur());
+  const stops = [];
+  for (let i = 0; i < 9; i++) {
+    await page.keyboard.press('Tab');
+    stops.push(await page.evaluate(() => document.activeElement?.id ?? ''));
+  }
+  assert.ok(!stops.includes('view'), `the hidden canvas takes focus: ${stops}`);
+  assert.ok(stops.includes('download'));
+  const saved = await save(page);
+  assert.ok(saved.bytes.equals(runProgram('\n\n\n\n\n\n').file));
+
+  // The largest job's bytes, timed here where no drawing follows the run.
+  const [size, hash] = readFileSync(join(goldenDir, 'largest.fnv'), 'utf8').trim().split(/\s+/);
+  const started = Date.now();
+  await giveAll(page, largest.input.split('\n'));
+  const largestFile = await save(page);
+  const savedMs = Date.now() - started;
+  assert.equal(largestFile.name, 'largest.pov');
+  assert.equal(largestFile.bytes.length, Number(size));
+  assert.equal(fnv1a64(largestFile.bytes), hash);
+  const { lastRun } = await page.evaluate(() => window.korvelanTimings);
+  console.log(`# ${engine}: largest job in the page: run and bytes read back in ${lastRun.toFixed(0)} ms; ` +
+              `six answers given and the file saved in ${savedMs} ms`);
+  page.checks();
+  await page.close();
+});
+
+test('without JavaScript: a note that the page needs it and where the console program is', async (t) => {
+  const page = await browser.newPage();
+  try {
+    await page.setJavaScriptEnabled(false);
+  } catch (error) {
+    t.skip(`${engine} here cannot turn JavaScript off for a page: ${error.message}`);
+    await page.close();
+    return;
+  }
+  await page.goto(`${origin}/`);
+  const text = await page.evaluate(() => document.body.innerText);
+  assert.match(text, /This page needs JavaScript/);
+  assert.match(text, /console program korvelan/);
+  assert.doesNotMatch(text, /Loading the program/);
+  assert.equal(await page.$eval('#questions', (form) => form.getBoundingClientRect().height), 0);
+  await page.close();
+});
+
+test('after one visit the page opens and saves without a network', async () => {
+  const page = await openPage();
+  await page.evaluate(async () => {
+    await navigator.serviceWorker.ready;
+    if (!navigator.serviceWorker.controller) {
+      await new Promise((controlled) => navigator.serviceWorker.addEventListener('controllerchange', controlled));
+    }
+  });
+  offline = true;
+  try {
+    await page.goto(`${origin}/?pieces=7&twists=2`);
+    await page.waitForSelector('body[data-ready]', { timeout: 30000 });
+    assert.deepEqual(await fieldValues(page), ['', '', '', '', '7', '2']);
+    const saved = await save(page);
+    assert.ok(saved.bytes.equals(fileOf(['', '', '', '', '7', '2'])));
+    assert.ok((await canvasColours(page)).red > 0.03, 'no object offline');
+  } finally {
+    offline = false;
+  }
+  page.checks();
+  await page.close();
+});
+
+test('the site: what the page loads is in it, pre-compressed copies, installable', { skip: !chromium && 'once, in Chromium' }, async () => {
+  const files = new Set(readdirSync(site));
   assert.ok(served.length > 0);
   for (const path of served) {
-    assert.ok(path === '/' || files.has(path), `${path} is not in the site`);
+    assert.ok(path === '/' || files.has(path.slice(1)), `${path} is not in the site`);
   }
+  for (const name of ['index.html', 'korvelan.js', 'korvelan.wasm', 'style.css', 'sw.js']) {
+    const bytes = readFileSync(join(site, name));
+    assert.ok(gunzipSync(readFileSync(join(site, `${name}.gz`))).equals(bytes), `${name}.gz`);
+    assert.ok(brotliDecompressSync(readFileSync(join(site, `${name}.br`))).equals(bytes), `${name}.br`);
+  }
+  const page = await openPage();
+  const session = await page.createCDPSession();
+  const { installabilityErrors } = await session.send('Page.getInstallabilityErrors');
+  assert.deepEqual(installabilityErrors, []);
+  await page.close();
+  const sizes = ['korvelan.js', 'korvelan.wasm'].map((name) =>
+    `${name} ${readFileSync(join(site, name)).length} bytes (${readFileSync(join(site, `${name}.br`)).length} as .br)`);
+  console.log(`# the site: ${sizes.join(', ')}`);
+});
+
+test('figures: the first picture and 32,767 pieces drawn (printed, not checked)', async () => {
+  await printFigures(engine, `${origin}/`, (line) => console.log(line));
 });

@@ -2,13 +2,14 @@
 // from opening the page to the first picture of the object, and the time
 // from answering 32,767 pieces to their picture.
 //
-// Chromium: the browser's own screencast gives each frame it shows and its
-// time; the first picture is the first frame with the object's red in it,
-// and the 32,767 pieces are there once a frame holds more than twice the red
-// of the two pieces shown before. Firefox has no screencast over WebDriver
-// BiDi: there each instanced draw call is followed by a one-pixel read,
-// which waits until the drawing is done, and that moment is the picture's
-// time.
+// First picture, Chromium: the browser's own screencast gives each frame it
+// shows and its time; the first picture is the first frame with the
+// object's red in it. Firefox has no screencast over WebDriver BiDi: there
+// each draw into the canvas is followed by a one-pixel read, which waits
+// until the drawing is done, and that moment is the picture's time.
+// 32,767 pieces, both engines: that one-pixel read after their drawing (the
+// screencast goes on showing frames while the software renderer still works
+// on the canvas, so its frames do not tell when the pieces are there).
 //
 //   node web/test/timing.mjs URL [chromium|firefox]   prints the figures of a served page
 
@@ -162,26 +163,14 @@ function answerPieces(page, count) {
 }
 
 // Ms from answering 32,767 pieces (the largest job) to their picture, in a
-// page opened on `url` that shows two pieces before.
-export async function largestDraw(browser, engine, url) {
+// page opened on `url` once it shows its first picture.
+export async function largestDraw(browser, url) {
   const page = await browser.newPage();
   await page.setViewport({ width: 1280, height: 800 });
   try {
-    if (engine === 'chromium') {
-      const frames = await screencast(page);
-      await page.goto(url);
-      const fifty = (await frames.frameShowing((red) => red > 0.01)).red;
-      const two = (await frames.frameShowing((red) => red < fifty / 2, await answerPieces(page, 2))).red;
-      const answered = await answerPieces(page, 32767);
-      const frame = await frames.frameShowing((red) => red > 2 * two, answered);
-      await frames.stop();
-      return frame.time - answered;
-    }
     await page.evaluateOnNewDocument(markDrawsDone);
     await page.goto(url);
     await waitFor(page, () => window.korvelanDrawsDone?.length > 0);
-    await answerPieces(page, 2);
-    await waitFor(page, () => window.korvelanDrawsDone.length > 1);
     const drawn = await page.evaluate(() => window.korvelanDrawsDone.length);
     const answered = await answerPieces(page, 32767);
     await waitFor(page, (before) => window.korvelanDrawsDone.length > before, drawn);
@@ -206,7 +195,7 @@ export async function printFigures(engine, url, log = console.log) {
     for (let i = 0; i < 5; i++) {
       warm.push(await firstPicture(browser, engine, url));
     }
-    const largest = await largestDraw(browser, engine, url);
+    const largest = await largestDraw(browser, url);
     log(`# ${engine}: first picture, warm browser: ${shown(warm)}`);
     log(`# ${engine}: 32767 pieces drawn ${largest.toFixed(0)} ms after the answer`);
   } finally {
