@@ -515,11 +515,9 @@ test('a copied address gives the same six answers and file', async () => {
 test('a run that traps is followed by a new instance of the program', async () => {
   const page = await openPage({
     beforeLoad: () => {
-      const instantiate = WebAssembly.instantiate;
-      WebAssembly.instantiate = async (...rest) => {
-        const made = await instantiate.apply(WebAssembly, rest);
-        const instance = made.instance ?? made;
-        const exports = {
+      // Each instance's run traps once when window.trapNextRun is set.
+      const trapping = (instance) => ({
+        exports: {
           ...instance.exports,
           korvelan_run: (...values) => {
             if (window.trapNextRun) {
@@ -528,15 +526,22 @@ test('a run that traps is followed by a new instance of the program', async () =
             }
             return instance.exports.korvelan_run(...values);
           },
+        },
+      });
+      for (const name of ['instantiate', 'instantiateStreaming']) {
+        const made = WebAssembly[name];
+        WebAssembly[name] = async (...rest) => {
+          const result = await made.apply(WebAssembly, rest);
+          return result.instance ? { module: result.module, instance: trapping(result.instance) } : trapping(result);
         };
-        return made.instance ? { module: made.module, instance: { exports } } : { exports };
-      };
+      }
     },
   });
   await page.evaluate(() => { window.trapNextRun = true; });
   await give(page, 5, '9');
   await page.waitForFunction(() => /^twist\.pov: .* 9 pieces\.$/.test(document.getElementById('file-status').textContent),
                              { timeout: 20000 });
+  assert.equal(await page.evaluate(() => window.trapNextRun), false, 'no run trapped');
   const saved = await save(page);
   assert.ok(saved.bytes.equals(fileOf(['', '', '', '', '9', ''])));
   page.checks();
@@ -599,21 +604,27 @@ test('without WebGL: no picture box, nothing to focus in its place, the note, an
   await page.close();
 });
 
-test('without JavaScript: a note that the page needs it and where the console program is', async (t) => {
-  const page = await browser.newPage();
-  try {
-    await page.setJavaScriptEnabled(false);
-  } catch (error) {
-    t.skip(`${engine} here cannot turn JavaScript off for a page: ${error.message}`);
-    await page.close();
-    return;
-  }
-  await page.goto(`${origin}/`);
-  const text = await page.evaluate(() => document.body.innerText);
-  assert.match(text, /This page needs JavaScript/);
-  assert.match(text, /console program korvelan/);
-  assert.doesNotMatch(text, /Loading the program/);
-  assert.equal(await page.$eval('#questions', (form) => form.getBoundingClientRect().height), 0);
+test('without JavaScript: a note that the page needs it and where the console program is', async () => {
+  // A frame sandboxed without scripts shows the page as a browser without
+  // JavaScript does.
+  const page = await openPage();
+  const shown = await page.evaluate(async () => {
+    document.body.replaceChildren();
+    const frame = document.createElement('iframe');
+    frame.setAttribute('sandbox', 'allow-same-origin');
+    frame.style.width = '1000px';
+    frame.style.height = '700px';
+    const loaded = new Promise((done) => frame.addEventListener('load', done));
+    frame.src = '/';
+    document.body.append(frame);
+    await loaded;
+    const inside = frame.contentDocument;
+    return { text: inside.body.innerText, form: inside.getElementById('questions').getBoundingClientRect().height };
+  });
+  assert.match(shown.text, /This page needs JavaScript/);
+  assert.match(shown.text, /console program korvelan/);
+  assert.doesNotMatch(shown.text, /Loading the program/);
+  assert.equal(shown.form, 0, 'the questions are shown without JavaScript');
   await page.close();
 });
 
