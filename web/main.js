@@ -13,6 +13,7 @@ import { wasiImports } from './wasi_imports.js';
 // how long the last run took (ms after the page's time origin).
 const timings = (window.korvelanTimings = {
   scriptStart: performance.now(),
+  previewMade: null,
   moduleReady: null,
   firstPicture: null,
   latestPicture: null,
@@ -223,6 +224,7 @@ async function start() {
     }
   });
   startPreview();
+  timings.previewMade = performance.now();
   try {
     await instantiate();
   } catch (error) {

@@ -457,7 +457,7 @@ test('how each number was read is shown under its field', async (t) => {
 test('the object is in view while each question is answered, on a phone and a desktop', async (t) => {
   for (const [name, viewport] of [['desktop 1280x800', desktop], ['phone 390x844', phone]]) {
     await t.test(name, async () => {
-      const page = await openPage({ viewport });
+      const page = await openPage({ viewport, path: '/?file=spiral.pov&union=Spiral&piece=Bead&length=12&pieces=30&twists=2' });
       for (let n = 1; n <= 6; n++) {
         await page.focus(`#a${n}`);
         const where = await page.evaluate((id) => {
