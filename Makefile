@@ -143,8 +143,9 @@ package:
 	JOBS=$(JOBS) $(TOP)/scripts/package.sh $(BUILD_PACKAGE) $(DIST)
 
 # The page: the program's run and the page's driver as one WebAssembly
-# module; the page's script bundled with its libraries; the HTML and CSS.
-# Nothing is fetched when the page runs.
+# module; the page's modules bundled into one script; the HTML, CSS,
+# manifest, icons and the service worker. Nothing is fetched from elsewhere
+# when the page runs.
 WEB_SITE    = $(BUILD_WEB)/site
 WEB_SCRIPTS = $(wildcard $(TOP)/web/*.js $(TOP)/web/*.mjs)
 WEB_MODULES = $(TOP)/web/node_modules/.package-lock.json
