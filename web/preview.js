@@ -1,9 +1,7 @@
 // The preview: each piece block of the file drawn as the ellipsoid it is (the
 // piece shape, a sphere scaled along X, then the block's rotate and
-// translate), in the union's red, in plain WebGL 2. Every piece is one
-// instance of a box around its ellipsoid; the fragment shader casts the view
-// ray onto the ellipsoid and writes the depth of the true surface, so pieces
-// meet where their surfaces cross, at any count, without facets.
+// translate), in the union's red, in plain WebGL 2, all pieces in one
+// instanced draw.
 //
 // Scene coordinates are POV-Ray's, left-handed (Z into the screen); the view
 // matrix mirrors Z so that the picture is what POV-Ray shows.
@@ -27,7 +25,8 @@ const segments = 12;
 const rings = 6;
 
 // The polyhedron's corners on the unit sphere and its triangles, wound
-// counter-clockwise seen from outside.
+// counter-clockwise seen from outside; `outward`, the scale at which it
+// holds the sphere.
 function polyhedron() {
   const corners = [0, -1, 0];
   for (let ring = 1; ring < rings; ring++) {
@@ -59,7 +58,7 @@ function polyhedron() {
   return { corners: new Float32Array(corners), triangles: new Uint16Array(triangles), outward: 1.001 / nearest };
 }
 
-// The attributes' places, the same in both programs.
+// The attributes' places.
 const attributes = ['corner', 'axisX', 'axisY', 'axisZ', 'centre'];
 
 const vertexShader = `#version 300 es

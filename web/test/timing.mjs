@@ -7,9 +7,9 @@
 // object's red in it. Firefox has no screencast over WebDriver BiDi: there
 // each draw into the canvas is followed by a one-pixel read, which waits
 // until the drawing is done, and that moment is the picture's time.
-// 32,767 pieces, both engines: that one-pixel read after their drawing (the
-// screencast goes on showing frames while the software renderer still works
-// on the canvas, so its frames do not tell when the pieces are there).
+// 32,767 pieces, both engines: that one-pixel read after their drawing (a
+// screencast frame is stamped when the browser begins it; one held up while
+// the software renderer draws arrives seconds later with an early stamp).
 //
 //   node web/test/timing.mjs URL [chromium|firefox]   prints the figures of a served page
 
@@ -202,11 +202,11 @@ export async function printFigures(engine, url, log = console.log) {
     await browser.close();
   }
   for (let i = 0; i < 5; i++) {
-    const fresh_browser = await puppeteer.launch(launchOptions[engine]());
+    const freshBrowser = await puppeteer.launch(launchOptions[engine]());
     try {
-      fresh.push(await firstPicture(fresh_browser, engine, url));
+      fresh.push(await firstPicture(freshBrowser, engine, url));
     } finally {
-      await fresh_browser.close();
+      await freshBrowser.close();
     }
   }
   log(`# ${engine}: first picture, fresh browser: ${shown(fresh)}`);
