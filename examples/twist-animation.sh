@@ -13,13 +13,15 @@
 #   --size WxH      size of a frame in pixels (default 240x320)
 #   --dir FOLDER    where the files go (default twist-animation)
 #   --colors N      colours of the GIF (default: as many as convert keeps)
-# In FOLDER: twist-frame-01.pov and on (korvelan's files), the scene
-# twist-animation.pov, the frames twist-frame-01.png and on, and
-# twist-animation.gif. KORVELAN names the korvelan program (default: korvelan
-# from PATH), POVRAY the POV-Ray program (default: povray).
+# In FOLDER: twist-animation.gif, and the folder frames with korvelan's files
+# twist-frame-01.pov and on, the scene twist-animation.pov and the frames
+# twist-frame-01.png and on. Each run replaces both: nothing of an earlier run
+# stays. KORVELAN names the korvelan program (default: korvelan from PATH, or
+# in a source tree the build/src/app/korvelan that `make run` built), POVRAY
+# the POV-Ray program (default: povray).
 set -euo pipefail
 
-usage() { sed -n '7,20s/^# \{0,1\}//p' "$0" >&2; exit 2; }
+usage() { sed -n '7,22s/^# \{0,1\}//p' "$0" >&2; exit 2; }
 fail() { echo "twist-animation.sh: $*" >&2; exit 1; }
 
 frames=24 turns=2 length=20 pieces=50 size=240x320 dir=twist-animation colors=
@@ -50,16 +52,32 @@ height=${BASH_REMATCH[2]}
 [ -z "$colors" ] || [[ $colors =~ ^[0-9]+$ && $colors -ge 2 && $colors -le 256 ]] ||
     fail "--colors takes a whole number from 2 to 256"
 
-korvelan=${KORVELAN:-korvelan}
-povray=${POVRAY:-povray}
-command -v "$korvelan" > /dev/null || fail "no korvelan ('$korvelan'); set KORVELAN to the program"
-command -v "$povray" > /dev/null ||
-    fail "POV-Ray ('$povray') is not installed; on Debian: povray and povray-includes"
 examples=$(cd -- "$(dirname -- "$0")" && pwd)
 [ -f "$examples/twist_frame.inc" ] || fail "no twist_frame.inc beside $0"
+# Without KORVELAN: korvelan from the PATH, else, in a source tree, the program
+# that `make run` built beside these examples.
+korvelan=${KORVELAN:-korvelan}
+if [ -z "${KORVELAN:-}" ] && ! command -v korvelan > /dev/null &&
+   [ -x "$examples/../build/src/app/korvelan" ]; then
+    korvelan=$examples/../build/src/app/korvelan
+fi
+povray=${POVRAY:-povray}
+command -v "$korvelan" > /dev/null ||
+    fail "no korvelan ('$korvelan'); set KORVELAN to the program, e.g. KORVELAN=build/src/app/korvelan after make run"
+case $korvelan in */*) korvelan=$(cd -- "$(dirname -- "$korvelan")" && pwd)/$(basename -- "$korvelan") ;; esac
+command -v "$povray" > /dev/null ||
+    fail "POV-Ray ('$povray') is not installed; on Debian: povray and povray-includes"
 
+# The frames of an earlier run would join this run's GIF: every run works in
+# a folder of its own, which replaces FOLDER/frames only once the run is done.
+# A frames folder that this script did not write is left alone.
 mkdir -p -- "$dir"
-cd -- "$dir"
+[ ! -e "$dir/frames" ] || [ -f "$dir/frames/twist-animation.pov" ] ||
+    fail "$dir/frames is not a folder of this script's frames; give another --dir"
+run=$(mktemp -d "$dir/.frames.XXXXXX")
+run=$(cd -- "$run" && pwd)
+trap 'rm -rf -- "$run"' EXIT
+cd -- "$run"
 
 # One file per frame. korvelan takes a twist count of 0 as one turn, so the
 # first frame gets a millionth of a turn: its angles all print as 0.000.
@@ -94,14 +112,35 @@ cat > twist-animation.pov <<SCENE
 SCENE
 
 "$povray" +Itwist-animation.pov "+L$examples" +Otwist-frame-.png +KFI1 "+KFF$frames" \
-    "+W$width" "+H$height" +A -D -GW > povray.log 2>&1 ||
-    { tail -n 20 povray.log >&2; fail "POV-Ray could not render the frames (see $dir/povray.log)"; }
+    "+W$width" "+H$height" +A -D -GW > povray.log 2>&1 || {
+        tail -n 20 povray.log >&2
+        cp povray.log ../povray.log
+        fail "POV-Ray could not render the frames (see $dir/povray.log)"
+    }
 
+frame_files=()
+for ((frame = 1; frame <= frames; frame++)); do
+    frame_files+=("$(printf 'twist-frame-%0*d.png' "$digits" "$frame")")
+done
+joined=false
 if command -v convert > /dev/null; then
     reduce=()
     [ -z "$colors" ] || reduce=(+dither -colors "$colors")
-    convert -delay 8 -loop 0 twist-frame-*.png "${reduce[@]}" -layers Optimize twist-animation.gif
-    echo "wrote $dir/twist-animation.gif ($frames frames)"
+    convert -delay 8 -loop 0 "${frame_files[@]}" "${reduce[@]}" -layers Optimize twist-animation.gif
+    joined=true
+fi
+
+# This run's frames and GIF take the place of the last run's.
+cd ..
+rm -f -- povray.log twist-animation.gif
+rm -rf -- frames
+if $joined; then
+    mv -- "$run/twist-animation.gif" twist-animation.gif
+fi
+mv -- "$run" frames
+trap - EXIT
+if $joined; then
+    echo "wrote $dir/twist-animation.gif ($frames frames; the files in $dir/frames)"
 else
-    echo "wrote $dir/twist-frame-*.png ($frames frames); ImageMagick's convert joins them into a GIF"
+    echo "wrote $dir/frames/twist-frame-*.png ($frames frames); ImageMagick's convert joins them into a GIF"
 fi

@@ -341,26 +341,60 @@ check_gallery() {
     done
 }
 
-# The animation recipe, three small frames: korvelan's files have the twists
-# 0 (a millionth of a turn, all angles 0.000, where an answer of 0 would give
-# one turn), 1 and 2; POV-Ray rendered each frame; the GIF holds the three.
+# The animation recipe. Frames per run, the frames of the folder: korvelan's
+# files have the twists 0 (a millionth of a turn, all angles 0.000, where an
+# answer of 0 would give one turn), 1 and 2; POV-Ray rendered each frame; the
+# GIF holds the run's frames and no other. A second run into the same folder
+# with fewer frames (and names of fewer digits) must leave only its own
+# frames: none of the first run's may reach the folder's GIF or its frames.
 check_animation() {
-    local frames=3
-    KORVELAN=$korvelan POVRAY=$povray "$examples/twist-animation.sh" --frames "$frames" \
+    local status=0
+    KORVELAN=$korvelan POVRAY=$povray "$examples/twist-animation.sh" --frames 11 \
+        --size 16x20 --pieces 5 --dir anim > render.log 2>&1 ||
+        fail "twist-animation.sh --frames 11 failed: $(tail -n 5 render.log)"
+    [ "$(identify anim/twist-animation.gif | wc -l)" -eq 11 ] ||
+        fail "the first run's GIF does not hold its 11 frames"
+    KORVELAN=$korvelan POVRAY=$povray "$examples/twist-animation.sh" --frames 3 \
         --size 32x40 --pieces 9 --dir anim > render.log 2>&1 ||
-        fail "twist-animation.sh failed: $(tail -n 5 render.log)"
-    local k twists=(0.000 1.000 2.000)
-    for ((k = 1; k <= frames; k++)); do
-        grep -q "Number twists=${twists[k - 1]} " "anim/twist-frame-$k.pov" ||
+        fail "twist-animation.sh --frames 3 failed: $(tail -n 5 render.log)"
+    local gif_frames
+    gif_frames=$(identify anim/twist-animation.gif | wc -l)
+    [ "$gif_frames" -eq 3 ] || fail "the second run's GIF holds $gif_frames frames, not its 3"
+    local frames=anim/frames k twists=(0.000 1.000 2.000)
+    for ((k = 1; k <= 3; k++)); do
+        grep -q "Number twists=${twists[k - 1]} " "$frames/twist-frame-$k.pov" ||
             fail "twist-frame-$k.pov does not have ${twists[k - 1]} twists"
-        [ -s "anim/twist-frame-$k.png" ] || fail "frame $k was not rendered"
+        [ -s "$frames/twist-frame-$k.png" ] || fail "frame $k was not rendered"
     done
+    local left
+    left=$(cd anim && find . -name 'twist-frame-*' ! -name 'twist-frame-[123].p*' | sort)
+    [ -z "$left" ] || fail "the first run's frames are still there: $left"
     local turned
-    turned=$(grep '^   rotate ' anim/twist-frame-1.pov | grep -vc 'rotate <0.000 0.000 0.000>' || true)
+    turned=$(grep '^   rotate ' "$frames/twist-frame-1.pov" | grep -vc 'rotate <0.000 0.000 0.000>' || true)
     [ "$turned" -eq 0 ] || fail "the first frame has $turned turned pieces"
-    [ "$(identify anim/twist-animation.gif | wc -l)" -eq "$frames" ] ||
-        fail "the GIF does not hold $frames frames"
-    echo "three frames with 0, 1 and 2 twists, joined into a GIF"
+    echo "a run of 11 frames, then one of 3 with 0, 1 and 2 twists, alone in the folder and the GIF"
+}
+
+# From the source tree, without KORVELAN and with no korvelan on the PATH,
+# the animation script takes the program that `make run` built there.
+check_animation_from_source_tree() {
+    mkdir -p tree/examples tree/build/src/app
+    cp "$examples/twist-animation.sh" "$examples/twist_frame.inc" tree/examples/
+    ln -sf -- "$korvelan" tree/build/src/app/korvelan
+    mkdir -p bin
+    ln -sf -- "$(command -v "$povray")" bin/povray
+    for tool in convert identify; do
+        ln -sf -- "$(command -v "$tool")" "bin/$tool"
+    done
+    local status=0
+    env -u KORVELAN PATH="$PWD/bin:/usr/bin:/bin" POVRAY=povray tree/examples/twist-animation.sh \
+        --frames 2 --size 16x20 --pieces 5 --dir anim-tree > render.log 2>&1 || status=$?
+    ! env PATH="$PWD/bin:/usr/bin:/bin" sh -c 'command -v korvelan' > /dev/null ||
+        fail "a korvelan is on the PATH, so the check would not show where the script looks"
+    [ "$status" -eq 0 ] || fail "twist-animation.sh in a source tree failed: $(tail -n 5 render.log)"
+    [ "$(identify anim-tree/twist-animation.gif | wc -l)" -eq 2 ] ||
+        fail "the GIF does not hold the 2 frames"
+    echo "the script in a source tree found build/src/app/korvelan"
 }
 
 declare -F "check_$check" > /dev/null || fail "no such check"
