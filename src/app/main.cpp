@@ -36,5 +36,12 @@ int main() {
     if (failure) {
         support::fatal_error(*failure, answers.ended());
     }
+    // A window that closes with the program waits, as after the error
+    // report, until the user has read where the file went.
+    if (platform::console_closes_with_program() && !answers.ended()) {
+        std::cout << "[Press Any Key]\n";
+        std::cout.flush();
+        platform::read_key(support::read_input_byte);
+    }
     return support::close_console() ? 0 : 1;
 }

@@ -1,10 +1,11 @@
 // What korvelan needs from the operating system, in one place: a process fit
 // to run, its standard input read as bytes and as whole lines, a file opened
 // by name that is none of the console's and written through its descriptor,
-// and one key read at the console. The build chooses the files that
-// implement it: posix_process.cpp, posix_terminal.cpp and posix_files.cpp,
-// windows.cpp, or wasi.cpp for a WebAssembly build; no other file of the
-// program asks which system it runs on.
+// one key read at the console, and whether the console window closes with
+// the program. The build chooses the files that implement it:
+// posix_process.cpp, posix_terminal.cpp and posix_files.cpp, windows.cpp, or
+// wasi.cpp for a WebAssembly build; no other file of the program asks which
+// system it runs on.
 #pragma once
 
 #include <cstddef>
@@ -99,5 +100,20 @@ bool close_file(int descriptor);
 // delivers as a break instead ends the process at once with exit status 1,
 // as the key would. Otherwise one byte is read with `read_byte`.
 void read_key(int (*read_byte)());
+
+// Whether the console window goes away with the program, before anyone has
+// read it: on Windows, a console that belongs to this process alone (started
+// from Explorer) and is both standard input and standard output. A console
+// shared with cmd or PowerShell, a pipe, a file, a script's console and any
+// terminal elsewhere stay after the program ends: false.
+bool console_closes_with_program();
+
+// The decision on Windows, from what the console reports: the number of
+// processes attached to it (GetConsoleProcessList, 0 when the process has
+// none) and whether standard input and output are that console.
+constexpr bool console_closes_with_program(unsigned long console_processes,
+                                           bool input_is_console, bool output_is_console) {
+    return console_processes == 1 && input_is_console && output_is_console;
+}
 
 }  // namespace platform

@@ -138,4 +138,9 @@ void read_key(int (*read_byte)()) {
     }
 }
 
+// A terminal or the program that started korvelan outlives it.
+bool console_closes_with_program() {
+    return false;
+}
+
 }  // namespace platform

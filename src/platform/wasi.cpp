@@ -32,6 +32,11 @@ int create_file(const std::string& file_name) {
     return open(file_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
 }
 
+// The page shows the console text after the run.
+bool console_closes_with_program() {
+    return false;
+}
+
 std::ptrdiff_t write_some(int descriptor, const char* bytes, std::size_t length) {
     return static_cast<std::ptrdiff_t>(write(descriptor, bytes, length));
 }

@@ -161,4 +161,16 @@ void read_key(int (*read_byte)()) {
     SetConsoleCtrlHandler(end_wait_on_break, FALSE);
 }
 
+// GetConsoleProcessList counts this process and every other attached to its
+// console: cmd or PowerShell make two or more, a window that Explorer opened
+// for korvelan one; without a console it fails and gives 0.
+bool console_closes_with_program() {
+    DWORD processes[2] = {};
+    const DWORD attached = GetConsoleProcessList(processes, 2);
+    DWORD mode = 0;
+    const bool input = GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+    const bool output = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+    return console_closes_with_program(attached, input, output);
+}
+
 }  // namespace platform
