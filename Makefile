@@ -44,7 +44,7 @@ SANITIZER_ENV = ASAN_OPTIONS=exitcode=86:detect_leaks=1 \
                 UBSAN_OPTIONS=exitcode=86:halt_on_error=1:print_stacktrace=1
 
 .PHONY: run test build deps clean install uninstall test-native test-asan test-aarch64 \
-        test-windows test-fuzz test-package test-web bench windows package web FORCE
+        test-windows test-fuzz test-package test-web bench windows package package-native web FORCE
 
 # The top of the source tree, so that `make -f PATH/Makefile` works from any folder.
 TOP := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
@@ -142,6 +142,11 @@ windows:
 package:
 	JOBS=$(JOBS) $(TOP)/scripts/package.sh $(BUILD_PACKAGE) $(DIST)
 
+# The package for this machine alone, with its own compiler: the Debian
+# package where dpkg-deb is found, else the Linux archive, in $(DIST).
+package-native:
+	JOBS=$(JOBS) $(TOP)/scripts/package.sh --native $(BUILD_PACKAGE) $(DIST)
+
 # The page: the program's run and the page's driver as one WebAssembly
 # module; the page's modules bundled into one script; the HTML, CSS,
 # manifest, icons and the service worker. Nothing is fetched from elsewhere
@@ -201,5 +206,5 @@ test-web: web build
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_AARCH64) $(BUILD_WINDOWS) $(BUILD_FUZZ) $(BUILD_BENCH) \
 	    $(BUILD_WEB)
-	rm -rf $(BUILD_PACKAGE)-amd64 $(BUILD_PACKAGE)-arm64 $(BUILD_PACKAGE)-windows \
+	rm -rf $(BUILD_PACKAGE)-amd64 $(BUILD_PACKAGE)-arm64 $(BUILD_PACKAGE)-windows $(BUILD_PACKAGE)-native \
 	    $(BUILD_PACKAGE)-stage $(BUILD_PACKAGE)-check $(DIST)

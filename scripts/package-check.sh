@@ -3,6 +3,8 @@
 # scripts/package.sh and checks each as a user meets it, on the default
 # answers (six empty lines), whose file must be the golden one:
 #   - lintian on both Debian packages: no error, no warning;
+#   - the package of this machine built alone (package.sh --native) the same,
+#     byte for byte, as the release's;
 #   - as root, the amd64 package installed with apt-get, korvelan run from
 #     the PATH and its manual page found by `man -w`, then purged, leaving
 #     none of its files or folders behind (skipped, with a message, when not
@@ -70,6 +72,21 @@ if [ $lintian_status -eq 0 ]; then
     echo "ok: lintian reports no error and no warning"
 else
     fail "lintian reports errors or warnings (status $lintian_status)"
+fi
+
+echo "--- the package of this machine alone, with its own compiler"
+# `make package-native` builds the same package as the release does for this
+# machine: the same bytes as its artefact in DIST.
+if "$top/scripts/package.sh" --native "$build_prefix" "$check/native" > "$check/native.txt" 2>&1; then
+    made=$(sed -n 's/^package: \(\/.*\)$/\1/p' "$check/native.txt" | tail -n 1)
+    if [ -n "$made" ] && [ -f "$made" ] && cmp -s "$made" "$dist/$(basename "$made")"; then
+        echo "ok: the native $(basename "$made") is the release's, byte for byte"
+    else
+        fail "the native package '${made:-none}' is not the release's $(basename "${made:-none}")"
+    fi
+else
+    fail "package.sh --native; it said:"
+    cat "$check/native.txt"
 fi
 
 echo "--- the amd64 package installed"

@@ -6,17 +6,27 @@
 #   korvelan-VERSION.tar.gz                                     the source
 #   SHA256SUMS                                                  over all of them
 #   scripts/package.sh BUILD_PREFIX DIST
-# The programs are built in BUILD_PREFIX-amd64, -arm64 and -windows; what each
-# package holds is what `cmake --install` puts into a staging folder. The
-# version is the CMake project version. Building the same commit again, in
-# any folder, gives the same bytes: every time stamp is the commit's time
-# (SOURCE_DATE_EPOCH), archive entries are sorted and owned by root with
+# With --native, only the package for the machine at hand, built with its own
+# compiler: the Debian package where dpkg-deb is found, else the Linux
+# archive; it needs cmake, make, a C++ compiler, tar and gzip, and no cross
+# compiler, zip or wine:
+#   scripts/package.sh --native BUILD_PREFIX DIST
+# The programs are built in BUILD_PREFIX-amd64, -arm64 and -windows (-native);
+# what each package holds is what `cmake --install` puts into a staging
+# folder. The version is the CMake project version. Building the same commit
+# again, in any folder, gives the same bytes: every time stamp is the commit's
+# time (SOURCE_DATE_EPOCH), archive entries are sorted and owned by root with
 # fixed modes, and no build path reaches a program. In an unpacked source
 # archive, which has no git, the commit, its time and the list of files come
 # from the archive's .source-release and .source-files.
 set -euo pipefail
+native=false
+if [ "${1:-}" = --native ]; then
+    native=true
+    shift
+fi
 if [ $# -ne 2 ]; then
-    echo "usage: scripts/package.sh BUILD_PREFIX DIST" >&2
+    echo "usage: scripts/package.sh [--native] BUILD_PREFIX DIST" >&2
     exit 2
 fi
 top=$(cd "$(dirname "$0")/.." && pwd -P)
@@ -56,8 +66,11 @@ export TZ=UTC LC_ALL=C
 umask 022
 
 missing=()
-for tool in cmake make tar gzip zip dpkg-deb sha256sum aarch64-linux-gnu-g++ \
-            x86_64-w64-mingw32-g++-posix; do
+tools=(cmake make tar gzip zip dpkg-deb sha256sum aarch64-linux-gnu-g++ x86_64-w64-mingw32-g++-posix)
+if $native; then
+    tools=(cmake make tar gzip)
+fi
+for tool in "${tools[@]}"; do
     command -v "$tool" > /dev/null || missing+=("$tool")
 done
 [ ${#missing[@]} -eq 0 ] || fail "missing tools: ${missing[*]} (scripts/install-deps.sh installs them)"
@@ -65,7 +78,7 @@ done
 work=$build_prefix-stage
 rm -rf "$work"
 mkdir -p "$work" "$dist"
-rm -f "$dist"/korvelan[_-]* "$dist/SHA256SUMS"
+$native || rm -f "$dist"/korvelan[_-]* "$dist/SHA256SUMS"
 
 # Builds the program in DIR (extra CMake options after it). The build paths
 # are mapped to "." so that no build's folder is written into a program.
@@ -202,6 +215,28 @@ linux_tar() {
 }
 
 echo "package: korvelan $version, commit $commit, SOURCE_DATE_EPOCH=$epoch"
+
+# The package of this machine alone: its Debian architecture from dpkg, its
+# archive's name from the kernel's machine name.
+if $native; then
+    dir=$build_prefix-native
+    echo "package: building with the machine's compiler"
+    build "$dir"
+    if command -v dpkg-deb > /dev/null; then
+        arch=$(dpkg --print-architecture 2> /dev/null || true)
+        [ -n "$arch" ] || fail "dpkg-deb is there, but dpkg does not name the architecture"
+        stage "$dir" /usr "$work/stage-native-usr"
+        deb "$arch" "$work/stage-native-usr"
+        made=$dist/korvelan_${version}_$arch.deb
+    else
+        machine=$(uname -m)
+        stage "$dir" /usr/local "$work/stage-native-local"
+        linux_tar "$machine" "$work/stage-native-local"
+        made=$dist/korvelan-$version-linux-$machine.tar.gz
+    fi
+    echo "package: $made"
+    exit 0
+fi
 
 # Debian packages and archives for amd64 (x86-64) and arm64 (aarch64).
 for arch in amd64 arm64; do
