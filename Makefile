@@ -50,10 +50,12 @@ SANITIZER_ENV = ASAN_OPTIONS=exitcode=86:detect_leaks=1 \
 TOP := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
 
 # Configures quietly (warnings and notices only) so the program's banner is
-# easy to find; the tests are built only where GoogleTest is found. The
-# build's own make says nothing about the folders it enters.
+# easy to find; the tests are configured only where GoogleTest is found, and
+# a tool they miss is no warning here. The build's own make says nothing
+# about the folders it enters.
 build:
-	@$(CMAKE) -S $(TOP) -B $(BUILD) --log-level=NOTICE -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	@$(CMAKE) -S $(TOP) -B $(BUILD) --log-level=NOTICE -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DKORVELAN_QUIET_TEST_TOOLS=ON $(CMAKE_FLAGS)
 	@MAKEFLAGS=--no-print-directory $(CMAKE) --build $(BUILD) -j $(JOBS) --target korvelan
 
 run: build

@@ -90,5 +90,21 @@ env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL "$make" -f "$source_dir/Makefile" uninst
 left=$(cd "$work/stage" && find . \( \( -type f ! -path ./usr/share/doc/other/README \) -o -name '*korvelan*' \) -print)
 [ -z "$left" ] || fail "make uninstall left: $left"
 [ -f "$prefix/share/doc/other/README" ] || fail "make uninstall removed another program's file"
-echo "PASS: make run built and ran korvelan without the test libraries; make install staged it, make uninstall removed it"
+# `make run` where GoogleTest is found but a tool of the tests is not (GNU
+# MPFR's header, hidden from CMake): the tests are configured, and the missing
+# tool must not show as a CMake warning before the program's banner.
+status=0
+printf '\n\n\n\n\n\n' |
+    env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL "$make" -f "$source_dir/Makefile" run \
+        BUILD="$work/build-tests-found" JOBS=2 CMAKE_FLAGS=-DCMAKE_IGNORE_PATH=/usr/include \
+        > run.log 2>&1 || status=$?
+[ "$status" -eq 0 ] || fail "make run with GoogleTest found ended with status $status"
+grep -q "KORVELAN_TESTS:BOOL=ON" build-tests-found/CMakeCache.txt ||
+    fail "GoogleTest was not found, so the tests' tool checks did not run"
+grep -q "MPFR_INCLUDE_DIR:PATH=MPFR_INCLUDE_DIR-NOTFOUND" build-tests-found/CMakeCache.txt ||
+    fail "GNU MPFR's header was found; the missing tool is not shown"
+! grep -n -A3 "CMake Warning" run.log || fail "make run showed a CMake warning (above)"
+grep -q "^POV data file twist.pov created.$" run.log || fail "no success message"
+
+echo "PASS: make run built and ran korvelan without the test libraries, and without a warning for a test tool; make install staged it, make uninstall removed it"
 echo "installed program: $installed_size bytes, built: $(wc -c < build/src/app/korvelan) bytes"
