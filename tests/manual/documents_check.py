@@ -313,9 +313,9 @@ def refused(name, words):
     return runs[name].status == 1 and words in runs[name].text
 
 
-# Each limit the documents may quote, with what shows that korvelan keeps it;
-# POV-Ray's own limits (the length of a name, what it can frame) are checked
-# by the render checks, not here.
+# Each limit the documents may quote, with what shows that korvelan keeps it.
+# POV-Ray's own limits are not korvelan's: the length of a name is checked by
+# the render check name_length, and what the frame can show is a picture.
 LIMITS = {
     "4095 characters": lambda: status_of("longest_answer", 0)
     and refused("answer_too_long", "longer than 4095 characters"),

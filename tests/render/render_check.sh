@@ -375,6 +375,31 @@ check_animation() {
     echo "a run of 11 frames, then one of 3 with 0, 1 and 2 twists, alone in the folder and the GIF"
 }
 
+# The documents give names of at most 255 characters: POV-Ray reads a union
+# name of 255, and stops at one of 256 with "String too long".
+check_name_length() {
+    local length status
+    for length in 255 256; do
+        local union
+        union=U$(printf '%*s' $((length - 1)) '' | tr ' ' a)
+        status=0
+        printf '%s\n' "n$length.pov" "$union" P 20 5 1 | "$korvelan" > korvelan.out 2>&1 || status=$?
+        [ "$status" -eq 0 ] || fail "korvelan ended with status $status for a name of $length"
+        printf '%s\n' '#version 3.7;' '#include "shapes.inc"' '#declare Scene_Version = version;' \
+            '#version 1.0;' "#include \"n$length.pov\"" '#version Scene_Version;' \
+            "#declare Twisted = object { $union }" '#include "twist_frame.inc"' > "name$length.pov"
+        render "name$length.pov"
+        if [ "$length" -eq 255 ]; then
+            assert_rendered
+        else
+            [ "$render_status" -ne 0 ] || fail "POV-Ray read a name of 256 characters"
+            grep -q "Parse Error: String too long" render.log ||
+                fail "no 'String too long' for a name of 256 characters"
+        fi
+    done
+    echo "a name of 255 characters renders, one of 256 is too long for POV-Ray"
+}
+
 # From the source tree, without KORVELAN and with no korvelan on the PATH,
 # the animation script takes the program that `make run` built there.
 check_animation_from_source_tree() {
