@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <string>
@@ -88,9 +89,84 @@ TEST(WindowsConsole, TypedNameOpensTheFileOfThatName) {
         return without_control_sequences(screen).find("Vrillet") != std::string::npos;
     })) << session.result.console;
     session.type("caf\xc3\xa9.pov\r\r\r\r\r\r");
+    // The terminal is korvelan's own console, as a window that Explorer
+    // opens: after the success line it waits for a key.
+    ASSERT_TRUE(session.wait_for_screen([](const std::string& screen) {
+        return without_control_sequences(screen).find("Key]") != std::string::npos;
+    })) << session.result.console;
+    session.type("x");
     ASSERT_TRUE(session.wait_for_end());
     EXPECT_EQ(session.result.status, 0) << without_control_sequences(session.result.console);
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"caf\xc3\xa9.pov"});
 }
+
+// A console window that closes with the program waits for a key after the
+// success line, so that the user can read where the file went. Under wine a
+// terminal that starts korvelan.exe becomes its own console, as the window
+// Explorer opens does: there the success line is followed by "[Press Any
+// Key]" and the program waits. With the answers piped in, or with cmd
+// sharing the console, it ends right after the success line.
+struct console_case {
+    const char* name;
+    wrapper wrapped;   // in front of korvelan's command
+    bool typed;        // the answers typed at the terminal, else piped in
+    bool waits;
+};
+
+void PrintTo(const console_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ConsoleOfItsOwn : public testing::TestWithParam<console_case> {};
+
+TEST_P(ConsoleOfItsOwn, WaitsForAKeyAfterTheSuccessLineOnlyThere) {
+    if (!windows_program) {
+        GTEST_SKIP() << "korvelan.exe under wine only: on Linux a terminal outlives the program";
+    }
+    const console_case& c = GetParam();
+    temp_folder folder;
+    terminal_session session(folder.path(), true, cfmakeraw, c.wrapped);
+    const auto showing = [&session](const char* words, int ms) {
+        return session.wait_for_screen(
+            [words](const std::string& screen) {
+                std::string text = without_control_sequences(screen);
+                text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+                return text.find(words) != std::string::npos;
+            },
+            ms);
+    };
+    if (c.typed) {
+        for (const char* question : {"Vrilletfilename?", "Unionname?", "Quadricname?",
+                                     "Lengthofvrillet?", "Numberofpiecesforvrillet?",
+                                     "Numberofmanytwists?"}) {
+            ASSERT_TRUE(showing(question, until_deadline)) << session.result.console;
+            session.type("\r");
+        }
+    }
+    ASSERT_TRUE(showing("POVdatafiletwist.povcreated.", until_deadline)) << session.result.console;
+    if (c.waits) {
+        ASSERT_TRUE(showing("created.[PressAnyKey]", until_deadline)) << session.result.console;
+        EXPECT_FALSE(session.wait_for_end(1000)) << "ended without a key";
+        session.type("x");
+    }
+    ASSERT_TRUE(session.wait_for_end()) << "still waiting: " << session.result.console;
+    EXPECT_EQ(session.result.status, 0);
+    const bool asked =
+        without_control_sequences(session.result.console).find("Key]") != std::string::npos;
+    EXPECT_EQ(asked, c.waits) << session.result.console;
+    EXPECT_EQ(read_file(folder.path() / "twist.pov"), golden("default"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowsConsole, ConsoleOfItsOwn,
+    testing::Values(
+        console_case{"TerminalOfItsOwn", {}, true, true},
+        console_case{"AnswersPipedIn",
+                     {"sh", "-c", "printf '\\n\\n\\n\\n\\n\\n' | \"$@\"", "sh"}, false, false},
+        console_case{"UnderCmd",
+                     {"sh", "-c",
+                      "exec \"$1\" \"$2\" cmd /c \"Z:$(printf %s \"$3\" | tr / '\\\\')\"", "sh"},
+                     true, false}),
+    [](const testing::TestParamInfo<console_case>& info) { return std::string(info.param.name); });
 
 }  // namespace
