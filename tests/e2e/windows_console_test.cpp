@@ -126,11 +126,15 @@ TEST_P(ConsoleOfItsOwn, WaitsForAKeyAfterTheSuccessLineOnlyThere) {
     const console_case& c = GetParam();
     temp_folder folder;
     terminal_session session(folder.path(), true, cfmakeraw, c.wrapped);
+    // Wine's console shows a blank as a cursor move: the words are looked for
+    // without blanks and line ends.
     const auto showing = [&session](const char* words, int ms) {
         return session.wait_for_screen(
             [words](const std::string& screen) {
                 std::string text = without_control_sequences(screen);
-                text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+                text.erase(std::remove_if(text.begin(), text.end(),
+                                          [](unsigned char c) { return std::isspace(c); }),
+                           text.end());
                 return text.find(words) != std::string::npos;
             },
             ms);
