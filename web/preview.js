@@ -115,18 +115,21 @@ void main() {
 
 // Makes the preview on `canvas`. Throws an Error whose message says why
 // there can be no preview (no WebGL 2). `onDrawn` is called after each
-// drawing of pieces.
+// drawing of pieces. An address with `every-piece` in its query draws every
+// piece whatever the view, so that the checks can compare the pictures.
 export function makePreview(canvas, onDrawn = () => {}) {
   const options = { antialias: false, depth: true, alpha: false, preserveDrawingBuffer: true };
   let gl = canvas.getContext('webgl2', options);
   if (!gl) {
     throw new Error('this browser offers no WebGL 2, which the 3D view needs.');
   }
+  const everyPiece = new URLSearchParams(location.search).has('every-piece');
   let program = null;
   let pieces = null;
-  let instances = new Float32Array(0);
-  let count = 0;
-  let stretch = [1, 1, 1];
+  let fitted = fitPieces(new Float64Array(0), 0);
+  // The pieces in the buffer: every `uploaded`-th one and the last (0: none).
+  let uploaded = 0;
+  let drawnCount = 0;
   const view = { theta: -0.337, phi: 1.295, radius: 2.3 * drawnSize };
   let frame = 0;
   const shape = polyhedron();
@@ -148,7 +151,7 @@ export function makePreview(canvas, onDrawn = () => {}) {
       gl.vertexAttribPointer(i, 3, gl.FLOAT, false, 48, 12 * (i - 1));
       gl.vertexAttribDivisor(i, 1);
     }
-    gl.bufferData(gl.ARRAY_BUFFER, instances, gl.STATIC_DRAW);
+    uploaded = 0;
     gl.enable(gl.DEPTH_TEST);
     gl.enable(gl.CULL_FACE);
     // The view's mirror turns the winding round: these are the faces towards the eye.
@@ -168,6 +171,14 @@ export function makePreview(canvas, onDrawn = () => {}) {
     }
     const { width, height } = canvas;
     const { theta, phi, radius } = view;
+    const every = everyPiece ? 1 : pieceStep(fitted, radius, width, height);
+    if (every !== uploaded) {
+      const chosen = everyNth(fitted.instances, every);
+      gl.bindBuffer(gl.ARRAY_BUFFER, pieces);
+      gl.bufferData(gl.ARRAY_BUFFER, chosen, gl.STATIC_DRAW);
+      drawnCount = chosen.length / 12;
+      uploaded = every;
+    }
     // The eye in the picture's (mirrored) frame, then in the scene's.
     const shown = [radius * Math.sin(phi) * Math.sin(theta), radius * Math.cos(phi),
                    radius * Math.sin(phi) * Math.cos(theta)];
@@ -176,11 +187,11 @@ export function makePreview(canvas, onDrawn = () => {}) {
       perspective(fieldOfView, width / Math.max(height, 1), radius / 20, radius * 3),
       multiply(lookAtOrigin(shown), mirrorZ)));
     gl.uniform3fv(place('eye'), [shown[0], shown[1], -shown[2]]);
-    gl.uniform3fv(place('stretch'), stretch);
+    gl.uniform3fv(place('stretch'), fitted.stretch);
     gl.viewport(0, 0, width, height);
     gl.clear(gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT);
-    if (count > 0) {
-      gl.drawElementsInstanced(gl.TRIANGLES, shape.triangles.length, gl.UNSIGNED_SHORT, 0, count);
+    if (drawnCount > 0) {
+      gl.drawElementsInstanced(gl.TRIANGLES, shape.triangles.length, gl.UNSIGNED_SHORT, 0, drawnCount);
       onDrawn();
     }
   };
@@ -218,14 +229,8 @@ export function makePreview(canvas, onDrawn = () => {}) {
     // Draws the pieces of `poses` (rx ry rz tx ty tz each, in degrees and
     // scene units) with the piece shape's X scale `scale`, at the next frame.
     show(poses, scale) {
-      const fitted = fitPieces(poses, scale);
-      instances = fitted.instances;
-      count = poses.length / 6;
-      stretch = fitted.stretch;
-      if (!gl.isContextLost()) {
-        gl.bindBuffer(gl.ARRAY_BUFFER, pieces);
-        gl.bufferData(gl.ARRAY_BUFFER, instances, gl.STATIC_DRAW);
-      }
+      fitted = fitPieces(poses, scale);
+      uploaded = 0;
       redraw();
     },
     // Draws now rather than at the next frame.
@@ -250,7 +255,10 @@ function link(gl) {
 }
 
 // The pieces centred and scaled to drawnSize: per piece its rotation's
-// three columns and its centre, and the piece shape's scale on X, Y and Z.
+// three columns and its centre, and the piece shape's scale on X, Y and Z;
+// `move`, the farthest any point of a piece moves from one piece to the
+// next, and `bound`, the radius of a ball about the origin that holds
+// every piece (both in drawn units).
 function fitPieces(poses, scale) {
   const count = poses.length / 6;
   let low = Infinity;
@@ -263,7 +271,14 @@ function fitPieces(poses, scale) {
   const extent = Math.max(high - low + 2, 2 * Math.abs(scale), 2);
   const unit = drawnSize / extent;
   const middle = (low + high) / 2;
+  // A piece thinner than a thousandth of the view is drawn that thin.
+  const across = Math.sign(scale || 1) * Math.max(Math.abs(scale * unit), drawnSize / 1000);
+  // The distance of a piece's farthest point from its centre.
+  const reach = Math.max(Math.abs(across), unit);
   const instances = new Float32Array(12 * count);
+  let move = 0;
+  let bound = 0;
+  let previous = null;
   for (let i = 0; i < count; i++) {
     const [rx, ry, rz, tx, ty, tz] = poses.subarray(6 * i, 6 * i + 6);
     // rotate <rx, ry, rz>: about X, then Y, then Z.
@@ -271,16 +286,91 @@ function fitPieces(poses, scale) {
     const [cy, sy] = [Math.cos(ry * degrees), Math.sin(ry * degrees)];
     const [cz, sz] = [Math.cos(rz * degrees), Math.sin(rz * degrees)];
     // Columns of Rz * Ry * Rx.
-    instances.set([
+    const piece = [
       cz * cy, sz * cy, -sy,
       cz * sy * sx - sz * cx, sz * sy * sx + cz * cx, cy * sx,
       cz * sy * cx + sz * sx, sz * sy * cx - cz * sx, cy * cx,
       tx * unit, (ty - middle) * unit, tz * unit,
-    ], 12 * i);
+    ];
+    instances.set(piece, 12 * i);
+    bound = Math.max(bound, Math.hypot(piece[9], piece[10], piece[11]) + reach);
+    if (previous) {
+      // Between two rotations by an angle a apart, a point at distance r
+      // from the centre moves by at most 2 sin(a/2) r, which is the
+      // difference of the two matrices' entries' root sum of squares over
+      // the root of 2.
+      const turn = Math.hypot(...piece.slice(0, 9).map((x, k) => x - previous[k])) / Math.SQRT2;
+      const shift = Math.hypot(...piece.slice(9).map((x, k) => x - previous[9 + k]));
+      move = Math.max(move, shift + turn * reach);
+    }
+    previous = piece;
   }
-  // A piece thinner than a thousandth of the view is drawn that thin.
-  const across = Math.sign(scale || 1) * Math.max(Math.abs(scale * unit), drawnSize / 1000);
-  return { instances, stretch: [across, unit, unit] };
+  return { instances, stretch: [across, unit, unit], move, bound };
+}
+
+// --- Fewer pieces where they lie closer together than a pixel ----------------
+//
+// Software GL shades every fragment of every piece, and with tens of
+// thousands of pieces each pixel of the object lies under thousands of
+// them. Where consecutive pieces lie a small fraction of a pixel apart on
+// the screen, the preview draws every k-th piece, the first and the last
+// always, and the picture stays the same to within a pixel's fraction:
+//
+// - From one piece to the next, a point of the piece moves by at most
+//   `move` (fitPieces): the move of the centre plus the turn of the
+//   farthest point. Between pieces n apart it moves by at most n times that.
+// - A move of d units at depth z shifts its picture by at most
+//   d f (h/2) sqrt(1 + t^2) / z pixels, with f the projection's focal factor,
+//   h the picture's height in pixels and t the tangent of the point's angle
+//   off the view's axis. The eye looks at the origin from `radius` away and
+//   every piece lies within `bound` of the origin, so z >= radius - bound
+//   and t <= bound / sqrt(radius^2 - bound^2).
+// - k is the largest whole number for which k steps shift the picture by
+//   at most half a pixel: drawn neighbours lie within half a pixel of each
+//   other, and every piece left out lies within a quarter pixel of a drawn
+//   one.
+//
+// The drawn pieces' union is thus a part of the whole union that comes
+// within a quarter pixel of every point of it. Its outlines (the object's,
+// and those of parts in front of others) move by less than a quarter
+// pixel: only a pixel whose centre lies that close to an outline can turn
+// from object to background or from one part to another. Every other pixel
+// shows, in both pictures, the surface of one of pieces less than a pixel
+// apart, whose shade differs only by the turn of the surface across that
+// distance: a few of 256 levels. Wherever consecutive pieces lie a quarter
+// pixel apart or more, and whenever the eye comes close to the object,
+// every piece is drawn (k = 1).
+
+// The k for the pieces `fitted` seen from `radius` away on a picture of
+// `width` x `height` pixels.
+function pieceStep(fitted, radius, width, height) {
+  const count = fitted.instances.length / 12;
+  const depth = radius - fitted.bound;
+  if (count < 3 || depth <= radius / 20) {
+    return 1;
+  }
+  const off = fitted.bound / Math.sqrt(radius * radius - fitted.bound * fitted.bound);
+  const pixelsPerUnit = focal(fieldOfView, width / Math.max(height, 1)) * (height / 2) * Math.hypot(1, off) / depth;
+  const every = Math.floor(0.5 / (fitted.move * pixelsPerUnit));
+  return Math.max(1, Math.min(count - 1, every));
+}
+
+// The first piece of `instances` and every `step`-th after it, and the last.
+function everyNth(instances, step) {
+  const count = instances.length / 12;
+  if (step === 1) {
+    return instances;
+  }
+  const chosen = [];
+  for (let i = 0; i < count; i += step) {
+    chosen.push(i);
+  }
+  if (chosen.at(-1) !== count - 1) {
+    chosen.push(count - 1);
+  }
+  const drawn = new Float32Array(12 * chosen.length);
+  chosen.forEach((piece, j) => drawn.set(instances.subarray(12 * piece, 12 * piece + 12), 12 * j));
+  return drawn;
 }
 
 // Dragging turns the view about the object, the wheel zooms; with the
@@ -346,9 +436,14 @@ function multiply(a, b) {
   return product;
 }
 
-function perspective(fovY, aspect, near, far) {
+// The projection's scale of a picture's half height over a depth.
+function focal(fovY, aspect) {
   // The object fits across a narrow picture as well as up a wide one.
-  const f = 1 / Math.tan(fovY / 2) / Math.max(1, 1 / aspect);
+  return 1 / Math.tan(fovY / 2) / Math.max(1, 1 / aspect);
+}
+
+function perspective(fovY, aspect, near, far) {
+  const f = focal(fovY, aspect);
   return [f / aspect, 0, 0, 0, 0, f, 0, 0, 0, 0, (far + near) / (near - far), -1,
           0, 0, (2 * far * near) / (near - far), 0];
 }

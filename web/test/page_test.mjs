@@ -548,6 +548,128 @@ test('a run that traps is followed by a new instance of the program', async () =
   await page.close();
 });
 
+// In the page before its scripts: the number of pieces of each instanced
+// draw, in window.korvelanPiecesDrawn.
+function countPiecesDrawn() {
+  window.korvelanPiecesDrawn = [];
+  const draw = WebGL2RenderingContext.prototype.drawElementsInstanced;
+  WebGL2RenderingContext.prototype.drawElementsInstanced = function (...rest) {
+    window.korvelanPiecesDrawn.push(rest[4]);
+    return draw.apply(this, rest);
+  };
+}
+
+const lastPiecesDrawn = (page) => page.evaluate(() => window.korvelanPiecesDrawn.at(-1));
+
+// The canvas's RGBA pixels once the drawing asked for is done.
+async function canvasPixels(page) {
+  const data = await page.evaluate(async () => {
+    await new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(drawn)));
+    const canvas = document.getElementById('view');
+    const copy = document.createElement('canvas');
+    copy.width = canvas.width;
+    copy.height = canvas.height;
+    const context = copy.getContext('2d');
+    context.drawImage(canvas, 0, 0);
+    const pixels = context.getImageData(0, 0, copy.width, copy.height).data;
+    let text = '';
+    for (let at = 0; at < pixels.length; at += 0x8000) {
+      text += String.fromCharCode(...pixels.subarray(at, at + 0x8000));
+    }
+    return btoa(text);
+  });
+  return Buffer.from(data, 'base64');
+}
+
+// Zooms the picture out by `steps` presses of -, drawn once, and waits for it.
+async function zoomOut(page, steps) {
+  const drawn = await page.evaluate(() => window.korvelanPiecesDrawn.length);
+  await page.evaluate((times) => {
+    for (let i = 0; i < times; i++) {
+      document.getElementById('view').dispatchEvent(new KeyboardEvent('keydown', { key: '-' }));
+    }
+  }, steps);
+  await page.waitForFunction((before) => window.korvelanPiecesDrawn.length > before, { timeout: 120000 }, drawn);
+}
+
+// The number of pixels of two same-sized RGBA pictures that differ by more
+// than `levels` in a colour channel.
+function pixelsDiffering(a, b, levels) {
+  let count = 0;
+  for (let i = 0; i < a.length; i += 4) {
+    if ([0, 1, 2].some((c) => Math.abs(a[i + c] - b[i + c]) > levels)) {
+      count += 1;
+    }
+  }
+  return count;
+}
+
+test('pieces a pixel or more apart on the screen are all drawn', async (t) => {
+  const cases = [
+    { name: 'the defaults', path: '/' },
+    // 0.1 pixel apart along the object, turned 3 pixels from one to the next.
+    { name: '5000 pieces in 20 twists', path: '/?pieces=5000&twists=20' },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const page = await openPage({ path: c.path, beforeLoad: countPiecesDrawn });
+      const pieces = Number(/, (\d+) pieces\.$/.exec(await page.$eval('#file-status', (element) => element.textContent))[1]);
+      assert.equal(await lastPiecesDrawn(page), pieces);
+      await zoomOut(page, 2);
+      assert.equal(await lastPiecesDrawn(page), pieces);
+      page.checks();
+      await page.close();
+    });
+  }
+});
+
+// The largest job's 32,767 pieces lie thousandths of a pixel apart: the
+// preview draws every k-th of them (and the last), with k such that drawn
+// neighbours lie within half a pixel of each other on the screen, so every
+// piece left out lies within a quarter pixel of a drawn one. Compared with
+// the picture of every piece, the same pixels are object and background
+// but for pixels whose centre lies within that quarter pixel of an outline,
+// and every other pixel shows the surface of a piece less than a pixel
+// from the one it shows with every piece, whose shade differs by a few
+// levels (measured: at most 16 but in a few dozen pixels along the
+// outlines). A pixel differs when a channel differs by more than 16
+// levels; at most one in a thousand may (a few hundred pixels, a tenth of
+// this picture's outline pixels): a k four times too large already gives
+// about 190 such pixels, sixteen times too large 3,500.
+test('the largest job drawn from fewer pieces is the picture of every piece', async () => {
+  const views = [['the first view', 0], ['zoomed out', 4]];
+  // The pieces drawn and the pixels of each view, in a page opened on `path`.
+  const pictures = async (path) => {
+    const page = await openPage({ path, beforeLoad: countPiecesDrawn });
+    const shown = [];
+    for (const [, zoom] of views) {
+      if (zoom) {
+        await zoomOut(page, zoom);
+      }
+      shown.push({ drawn: await lastPiecesDrawn(page), pixels: await canvasPixels(page) });
+    }
+    page.checks();
+    await page.close();
+    return shown;
+  };
+  const path = '/?file=largest.pov&pieces=32767';  // the largest job's answers
+  const fewer = await pictures(path);
+  const every = await pictures(`${path}&every-piece`);
+  views.forEach(([view], i) => {
+    const { drawn, pixels } = fewer[i];
+    assert.equal(every[i].drawn, 32767);
+    assert.ok(drawn < 32767, `every piece drawn in ${view}`);
+    assert.equal(pixels.length, every[i].pixels.length);
+    const differing = pixelsDiffering(pixels, every[i].pixels, 16);
+    const total = pixels.length / 4;
+    assert.ok(differing <= total / 1000, `${differing} of ${total} pixels differ in ${view}`);
+    console.log(`# ${engine}: 32767 pieces, ${view}: ${drawn} drawn (k = ${Math.ceil(32766 / (drawn - 1))}); ` +
+                `${differing} of ${total} pixels differ from the picture of every piece`);
+  });
+  // Zoomed out, pieces lie closer together on the screen: fewer are drawn.
+  assert.ok(fewer[1].drawn < fewer[0].drawn, 'as many pieces drawn zoomed out as in the first view');
+});
+
 test('a lost WebGL context comes back with the object', async () => {
   const page = await openPage();
   await page.evaluate(() => {
