@@ -121,10 +121,12 @@ class Runner:
     def judge(self, path):
         """'caught' with the failing tests, 'survived', or 'does not compile'."""
         web_only = path.startswith("web/")
+        # Also for the page's own code: the module is held against the
+        # native program, which the last mutant's build may have left changed.
+        ok, out = self.build_native()
+        if not ok:
+            return "does not compile", out[-300:]
         if not web_only:
-            ok, out = self.build_native()
-            if not ok:
-                return "does not compile", out[-300:]
             ok, failed = self.native_tests()
             if not ok:
                 return "caught", failed
@@ -204,6 +206,8 @@ def main():
             print("\t".join((m["file"], m["label"], verdict, detail.strip().replace("\n", " ")[:300])),
                   file=log, flush=True)
 
+    # The builds as the unmutated tree gives them.
+    runner.build_native()
     compiled = [r for r in results if r[1] != "does not compile"]
     caught = [r for r in compiled if r[1] == "caught"]
     print(f"\nscore: {len(caught)} of {len(compiled)} caught "
