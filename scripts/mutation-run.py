@@ -133,7 +133,7 @@ class Runner:
         if in_web_module(path):
             ok, out = self.build_web()
             if not ok:
-                return ("does not compile", out[-300:]) if web_only else ("caught", "wasm build")
+                return "does not compile", out[-300:]
             ok, failed = self.web_tests()
             if not ok:
                 return "caught", failed
