@@ -107,7 +107,8 @@ class Runner:
 
     def build_web(self):
         wasm = self.web_build / "site" / "korvelan.wasm"
-        return run(["make", "-s", "-C", str(self.scratch), f"BUILD_WEB={self.web_build}", str(wasm)],
+        return run(["make", "-s", "-C", str(self.scratch), f"JOBS={self.jobs}",
+                    f"BUILD_WEB={self.web_build}", str(wasm)],
                    self.scratch)
 
     def web_tests(self):
