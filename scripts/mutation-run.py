@@ -100,9 +100,8 @@ class Runner:
     def native_tests(self):
         ok, out = run(["ctest", "-j", str(self.jobs), "--timeout", str(TEST_TIMEOUT), "-LE",
                        "render", "--stop-on-failure"], self.build)
-        failed = [l.split(" - ", 1)[-1].strip() for l in out.splitlines()
-                  if "(Failed)" in l or "(Timeout)" in l or "(SEGFAULT)" in l or "(Subprocess" in l
-                  or "(Child aborted)" in l or "Exception" in l]
+        summary = out.split("The following tests FAILED:", 1)[-1] if not ok else ""
+        failed = [l.split(" - ", 1)[1].strip() for l in summary.splitlines() if " - " in l]
         return ok, ", ".join(failed[:3]) or out[-300:]
 
     def build_web(self):
