@@ -394,6 +394,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "that is not a digit. One piece cannot be twisted: answer 'Number of pieces "
                      "for vrillet?' with a whole number from 2 to 32767."},
         refusal_case{"DeleteQuoted", "\n\n\n\n1"s + '\x7f' + "2\n", 5, one_piece_quoting("1?2")},
+        // The lowest and the highest control character below the blank, an
+        // escape among them: none reaches the console raw.
+        refusal_case{"ControlCharactersAtBothEnds", "\n\n\n\n1\x01\x1b\x1f" "2\n", 5,
+                     one_piece_quoting("1???2")},
+        // An answer of exactly the longest quote is shown whole, without "...".
+        refusal_case{"FortyBytesShownWhole", "\n\n\n\n1" + std::string(39, 'x') + "\n", 5,
+                     one_piece_quoting("1" + std::string(39, 'x'))},
         // A 4-byte UTF-8 character whose first byte is 3, 2, 1 and 0 bytes
         // before the cut, a 3-byte one 2 before, and one that ends at the cut.
         quote_cut("CutOnFourthByteOfFour", 36, "\xf0\x9f\x98\x80", false),
