@@ -396,8 +396,10 @@ INSTANTIATE_TEST_SUITE_P(
         refusal_case{"DeleteQuoted", "\n\n\n\n1"s + '\x7f' + "2\n", 5, one_piece_quoting("1?2")},
         // The lowest and the highest control character below the blank, an
         // escape among them: none reaches the console raw.
-        refusal_case{"ControlCharactersAtBothEnds", "\n\n\n\n1\x01\x1b\x1f" "2\n", 5,
-                     one_piece_quoting("1???2")},
+        refusal_case{"ControlCharactersAtBothEnds",
+                     "\n\n\n\n1\x01\x1b\x1f"
+                     "2\n",
+                     5, one_piece_quoting("1???2")},
         // An answer of exactly the longest quote is shown whole, without "...".
         refusal_case{"FortyBytesShownWhole", "\n\n\n\n1" + std::string(39, 'x') + "\n", 5,
                      one_piece_quoting("1" + std::string(39, 'x'))},
