@@ -135,6 +135,41 @@ TEST_F(Terminal, KeyWaitWithoutEchoRestoresTheTerminal) {
     }
 }
 
+// Text pasted at the key wait: its first byte ends the wait and the rest is
+// dropped as the terminal gets its settings back, so none of it is left for
+// the shell to run after the program. The paste is longer than the
+// program's input buffer takes in one read, so some of it is still waiting
+// at the terminal, yet short enough for the terminal to take it whole in one
+// write: nothing of it arrives after the program has ended.
+TEST_F(Terminal, KeyWaitLeavesNothingOfAPasteForTheShell) {
+    temp_folder folder;
+    const wrapper shell_reads_after = {
+        "sh", "-c",
+        "\"$@\"\nstatus=$?\nIFS= read -r rest\nprintf 'left:[%s]\\n' \"$rest\"\nexit $status",
+        "sh"};
+    terminal_session session(folder.path(), true, nullptr, shell_reads_after);
+    std::string expected = on_screen(banner);
+    answer_at_terminal(session, {"nodir/x.pov", "", "", "", "", ""}, expected);
+    expected += on_screen(creating("nodir/x.pov") + error_report("Opening file."));
+    ASSERT_TRUE(session.wait_for_screen_ending(on_screen("[Press Any Key]\n")))
+        << session.result.console;
+    ASSERT_TRUE(session.wait_for_settings([](const termios& now) {
+        return (now.c_lflag & (ECHO | ICANON)) == 0;
+    })) << "the terminal was not set for one key";
+    std::string paste;
+    while (paste.size() < 3000) {
+        paste += "rm pasted-line-the-shell-must-not-get\n";
+    }
+    session.type(paste);
+    ASSERT_TRUE(session.wait_for_settings([&session](const termios& now) {
+        return same_settings(now, session.initial_settings);
+    })) << "the terminal did not get its settings back after the paste";
+    session.type("\r");
+    ASSERT_TRUE(session.wait_for_end());
+    EXPECT_EQ(session.result.status, 1) << "signal " << session.result.signal;
+    EXPECT_EQ(session.result.console, expected + "\r\nleft:[]\r\n");
+}
+
 // A signal from elsewhere that ends the program during the wait still leaves
 // the terminal as it was: not only SIGHUP, SIGINT, SIGQUIT and SIGTERM but
 // any signal that ends it, such as SIGUSR1 or SIGALRM, which would otherwise
