@@ -88,8 +88,9 @@ void read_key_at_terminal(int (*read_byte)()) {
 
     hold_terminal(key_settings);
     read_byte();
-    // Dropping input that is still pending also drops the rest of a key
-    // that sends several bytes, so none of it reaches the shell.
+    // Whatever was typed or pasted at the wait and is still pending at the
+    // terminal (beyond what the read took into its buffer) is dropped, so
+    // none of it reaches the shell as a command.
     release_terminal(TCSAFLUSH);
 }
 
