@@ -355,6 +355,8 @@ TEST_F(Terminal, IgnoredSignalsStayIgnoredWithoutLineEditing) {
     ASSERT_TRUE(session.wait_for_settings([](const termios& now) {
         return (now.c_lflag & ICANON) != 0;
     })) << "the dialogue does not read whole lines";
+    // The signals come while the first answer is awaited, as a user's would.
+    ASSERT_TRUE(session.wait_for_screen_ending(prompts[0]));
     ASSERT_TRUE(goes_on_after_ignored_signals(session))
         << "an ignored signal ended the program: signal " << session.result.signal;
     std::string expected = on_screen(banner);
