@@ -111,6 +111,16 @@ TEST_F(Terminal, PromptsShownAndAnswersEchoedOnce) {
     EXPECT_TRUE(same_settings(session.settings(), session.initial_settings));
 }
 
+// Answers so that the file cannot be opened and waits until the error
+// report asks for a key; `expected` is then the whole screen so far.
+void reach_error_report(terminal_session& session, std::string& expected) {
+    expected = on_screen(banner);
+    answer_at_terminal(session, {"nodir/x.pov", "", "", "", "", ""}, expected);
+    expected += on_screen(creating("nodir/x.pov") + error_report("Opening file."));
+    ASSERT_TRUE(session.wait_for_screen_ending(on_screen("[Press Any Key]\n")))
+        << session.result.console;
+}
+
 // The key wait reads one key without echo, Ctrl-C and a key that sends
 // several bytes included, and leaves the terminal's settings as they were.
 TEST_F(Terminal, KeyWaitWithoutEchoRestoresTheTerminal) {
@@ -118,11 +128,9 @@ TEST_F(Terminal, KeyWaitWithoutEchoRestoresTheTerminal) {
         SCOPED_TRACE(testing::PrintToString(key));
         temp_folder folder;
         terminal_session session(folder.path());
-        std::string expected = on_screen(banner);
-        answer_at_terminal(session, {"nodir/x.pov", "", "", "", "", ""}, expected);
-        expected += on_screen(creating("nodir/x.pov") + error_report("Opening file."));
-        ASSERT_TRUE(session.wait_for_screen_ending(on_screen("[Press Any Key]\n")))
-            << session.result.console;
+        std::string expected;
+        reach_error_report(session, expected);
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(session.wait_for_settings([](const termios& now) {
             return (now.c_lflag & (ECHO | ICANON | ISIG)) == 0;
         })) << "the terminal was not set for one key without echo";
@@ -148,11 +156,9 @@ TEST_F(Terminal, KeyWaitLeavesNothingOfAPasteForTheShell) {
         "\"$@\"\nstatus=$?\nIFS= read -r rest\nprintf 'left:[%s]\\n' \"$rest\"\nexit $status",
         "sh"};
     terminal_session session(folder.path(), true, nullptr, shell_reads_after);
-    std::string expected = on_screen(banner);
-    answer_at_terminal(session, {"nodir/x.pov", "", "", "", "", ""}, expected);
-    expected += on_screen(creating("nodir/x.pov") + error_report("Opening file."));
-    ASSERT_TRUE(session.wait_for_screen_ending(on_screen("[Press Any Key]\n")))
-        << session.result.console;
+    std::string expected;
+    reach_error_report(session, expected);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(session.wait_for_settings([](const termios& now) {
         return (now.c_lflag & (ECHO | ICANON)) == 0;
     })) << "the terminal was not set for one key";
