@@ -146,9 +146,11 @@ TEST_F(Terminal, KeyWaitWithoutEchoRestoresTheTerminal) {
 // Text pasted at the key wait: its first byte ends the wait and the rest is
 // dropped as the terminal gets its settings back, so none of it is left for
 // the shell to run after the program. The paste is longer than the
-// program's input buffer takes in one read, so some of it is still waiting
-// at the terminal, yet short enough for the terminal to take it whole in one
-// write: nothing of it arrives after the program has ended.
+// program's input buffer takes in one read (1,024 bytes at a terminal), so
+// some of it is still waiting at the terminal, yet no longer than the 2,048
+// bytes the kernel passes to a terminal in one piece: a longer write arrives
+// in pieces, and a piece that comes after the program has ended is the
+// shell's, as a user's typing would be.
 TEST_F(Terminal, KeyWaitLeavesNothingOfAPasteForTheShell) {
     temp_folder folder;
     const wrapper shell_reads_after = {
@@ -162,10 +164,12 @@ TEST_F(Terminal, KeyWaitLeavesNothingOfAPasteForTheShell) {
     ASSERT_TRUE(session.wait_for_settings([](const termios& now) {
         return (now.c_lflag & (ECHO | ICANON)) == 0;
     })) << "the terminal was not set for one key";
+    const std::string line = "rm pasted-line-the-shell-must-not-get\n";
     std::string paste;
-    while (paste.size() < 3000) {
-        paste += "rm pasted-line-the-shell-must-not-get\n";
+    while (paste.size() + line.size() <= 2048) {
+        paste += line;
     }
+    ASSERT_GT(paste.size(), 1024U);
     session.type(paste);
     ASSERT_TRUE(session.wait_for_settings([&session](const termios& now) {
         return same_settings(now, session.initial_settings);
