@@ -7,6 +7,7 @@ import {
   addressWith, answersInAddress, controlRefusal, enterMovesOn, findFields, readAsText, valuesOf,
 } from './answers.js';
 import { makePreview } from './preview.js';
+import { drawSketch } from './sketch.js';
 import { wasiImports } from './wasi_imports.js';
 
 // What the checks read: when the first and the latest picture were drawn,
@@ -28,11 +29,13 @@ const form = document.getElementById('questions');
 const button = document.getElementById('download');
 const fileStatus = document.getElementById('file-status');
 const canvas = document.getElementById('view');
+const sketch = document.getElementById('sketch');
 const viewKeys = document.getElementById('view-keys');
 const pictureNote = document.getElementById('picture-note');
 
 let instance = null;
 let last = null;  // { values, run } of the last run shown
+let pictured = null;  // the last run whose object was drawn
 let preview = null;
 let pending = 0;
 
@@ -55,13 +58,20 @@ async function instantiate() {
   instance = made;
 }
 
+const pictureDrawn = () => {
+  timings.latestPicture = performance.now();
+  timings.firstPicture ??= timings.latestPicture;
+};
+
+// The 3D view, in place of the first picture's sketch once it has drawn.
 function startPreview() {
   try {
     preview = makePreview(canvas, () => {
-      timings.latestPicture = performance.now();
-      timings.firstPicture ??= timings.latestPicture;
+      sketch.setAttribute('hidden', '');
+      pictureDrawn();
     });
   } catch (error) {
+    sketch.setAttribute('hidden', '');
     canvas.hidden = true;
     canvas.removeAttribute('tabindex');
     viewKeys.hidden = true;
@@ -165,6 +175,7 @@ function showRun(run) {
 
 function markStale(stale) {
   canvas.classList.toggle('stale', stale);
+  sketch.classList.toggle('stale', stale);
   if (stale && preview) {
     canvas.setAttribute('aria-label',
       'No preview of refused answers: the picture shows the last answers that gave a file.');
@@ -173,11 +184,18 @@ function markStale(stale) {
 
 function showObject(run) {
   markStale(!run.written);
-  if (!preview || !run.written) {
+  if (!run.written) {
     return;
   }
+  pictured = run;
   const count = run.poses.length / 6;
-  preview.show(run.poses, run.scale);
+  if (preview) {
+    preview.show(run.poses, run.scale);
+  } else if (!sketch.hasAttribute('hidden')) {
+    drawSketch(sketch, run.poses, run.scale);
+    // Drawn in the frame that begins next.
+    requestAnimationFrame(pictureDrawn);
+  }
   if (count === 0) {
     const negative = run.readAs.length && run.readAs.length.value < 0;
     showPictureNote(`The file's union holds no piece, so there is nothing to show${
@@ -217,14 +235,15 @@ function save(event) {
   setTimeout(() => URL.revokeObjectURL(url), 10000);
 }
 
+// Resolves once what is drawn now is on the screen.
+const shown = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+
 async function start() {
   answersInAddress(location).forEach((value, i) => {
     if (value !== null) {
       fields[i].input.value = value;
     }
   });
-  startPreview();
-  timings.previewMade = performance.now();
   try {
     await instantiate();
   } catch (error) {
@@ -233,10 +252,7 @@ async function start() {
   }
   timings.moduleReady = performance.now();
   button.disabled = false;
-  const run = runNow();
-  if (run?.written && preview) {
-    preview.drawNow();
-  }
+  runNow();
   fields.forEach((field) => field.input.addEventListener('input', runSoon));
   // No run moves the button between the press and the release of a click:
   // the click's save runs the answers itself.
@@ -248,6 +264,14 @@ async function start() {
   });
   enterMovesOn(fields, button);
   form.addEventListener('submit', save);
+  // The first picture is the sketch; the 3D view starts once it is shown.
+  await shown();
+  startPreview();
+  timings.previewMade = performance.now();
+  if (pictured && preview) {
+    preview.show(pictured.poses, pictured.scale);
+    preview.drawNow();
+  }
   document.body.dataset.ready = 'true';
 }
 

@@ -7,8 +7,8 @@
 // matrix mirrors Z so that the picture is what POV-Ray shows.
 
 // The union's texture in the file: color red 0.9 green 0.1 blue 0.1.
-const unionRed = [0.9, 0.1, 0.1];
-const background = [0.949, 0.949, 0.933];
+export const unionRed = [0.9, 0.1, 0.1];
+export const background = [0.949, 0.949, 0.933];
 // The object is drawn scaled to this size, whatever its length, so that very
 // large or small lengths stay within what the graphics card computes.
 const drawnSize = 10;
@@ -113,24 +113,46 @@ void main() {
   shade = vec4(colour * (0.2 + 0.3 * sky + 0.7 * lit) + 0.2 * gloss, 1.0);
 }`;
 
+// An address with `every-piece` in its query when the page opens draws
+// every piece whatever the view, so that the checks can compare pictures.
+export const everyPiece = new URLSearchParams(location.search).has('every-piece');
+
+// The view the preview opens with: the eye's angle about Y from the front
+// (theta), its angle down from straight above (phi), its distance from the
+// object's middle (radius, in drawn units).
+export const firstView = { theta: -0.337, phi: 1.295, radius: 2.3 * drawnSize };
+
+// The projection of the view from `view` onto a picture of `width` x
+// `height` pixels (a column-major 4x4 matrix taking scene points to clip
+// space), and the eye in scene coordinates.
+export function camera(view, width, height) {
+  const { theta, phi, radius } = view;
+  // The eye in the picture's (mirrored) frame, then in the scene's.
+  const shown = [radius * Math.sin(phi) * Math.sin(theta), radius * Math.cos(phi),
+                 radius * Math.sin(phi) * Math.cos(theta)];
+  return {
+    viewProjection: multiply(perspective(fieldOfView, width / Math.max(height, 1), radius / 20, radius * 3),
+                             multiply(lookAtOrigin(shown), mirrorZ)),
+    eye: [shown[0], shown[1], -shown[2]],
+  };
+}
+
 // Makes the preview on `canvas`. Throws an Error whose message says why
 // there can be no preview (no WebGL 2). `onDrawn` is called after each
-// drawing of pieces. An address with `every-piece` in its query draws every
-// piece whatever the view, so that the checks can compare the pictures.
+// drawing of pieces.
 export function makePreview(canvas, onDrawn = () => {}) {
   const options = { antialias: false, depth: true, alpha: false, preserveDrawingBuffer: true };
   let gl = canvas.getContext('webgl2', options);
   if (!gl) {
     throw new Error('this browser offers no WebGL 2, which the 3D view needs.');
   }
-  const everyPiece = new URLSearchParams(location.search).has('every-piece');
   let program = null;
   let pieces = null;
   let fitted = fitPieces(new Float64Array(0), 0);
   // The pieces in the buffer: every `uploaded`-th one and the last (0: none).
   let uploaded = 0;
   let drawnCount = 0;
-  const view = { theta: -0.337, phi: 1.295, radius: 2.3 * drawnSize };
+  const view = { ...firstView };
   let frame = 0;
   const shape = polyhedron();
 
@@ -170,8 +192,7 @@ export function makePreview(canvas, onDrawn = () => {}) {
       return;
     }
     const { width, height } = canvas;
-    const { theta, phi, radius } = view;
-    const every = everyPiece ? 1 : pieceStep(fitted, radius, width, height);
+    const every = everyPiece ? 1 : pieceStep(fitted, view.radius, width, height);
     if (every !== uploaded) {
       const chosen = everyNth(fitted.instances, every);
       gl.bindBuffer(gl.ARRAY_BUFFER, pieces);
@@ -179,14 +200,10 @@ export function makePreview(canvas, onDrawn = () => {}) {
       drawnCount = chosen.length / 12;
       uploaded = every;
     }
-    // The eye in the picture's (mirrored) frame, then in the scene's.
-    const shown = [radius * Math.sin(phi) * Math.sin(theta), radius * Math.cos(phi),
-                   radius * Math.sin(phi) * Math.cos(theta)];
+    const { viewProjection, eye } = camera(view, width, height);
     const place = (name) => gl.getUniformLocation(program, name);
-    gl.uniformMatrix4fv(place('viewProjection'), false, multiply(
-      perspective(fieldOfView, width / Math.max(height, 1), radius / 20, radius * 3),
-      multiply(lookAtOrigin(shown), mirrorZ)));
-    gl.uniform3fv(place('eye'), [shown[0], shown[1], -shown[2]]);
+    gl.uniformMatrix4fv(place('viewProjection'), false, viewProjection);
+    gl.uniform3fv(place('eye'), eye);
     gl.uniform3fv(place('stretch'), fitted.stretch);
     gl.viewport(0, 0, width, height);
     gl.clear(gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT);
@@ -259,7 +276,7 @@ function link(gl) {
 // `move`, the farthest any point of a piece moves from one piece to the
 // next, and `bound`, the radius of a ball about the origin that holds
 // every piece (both in drawn units).
-function fitPieces(poses, scale) {
+export function fitPieces(poses, scale) {
   const count = poses.length / 6;
   let low = Infinity;
   let high = -Infinity;
@@ -343,7 +360,7 @@ function fitPieces(poses, scale) {
 
 // The k for the pieces `fitted` seen from `radius` away on a picture of
 // `width` x `height` pixels.
-function pieceStep(fitted, radius, width, height) {
+export function pieceStep(fitted, radius, width, height) {
   const count = fitted.instances.length / 12;
   const depth = radius - fitted.bound;
   if (count < 3 || depth <= radius / 20) {
@@ -356,7 +373,7 @@ function pieceStep(fitted, radius, width, height) {
 }
 
 // The first piece of `instances` and every `step`-th after it, and the last.
-function everyNth(instances, step) {
+export function everyNth(instances, step) {
   const count = instances.length / 12;
   if (step === 1) {
     return instances;

@@ -670,6 +670,78 @@ test('the largest job drawn from fewer pieces is the picture of every piece', as
   assert.ok(fewer[1].drawn < fewer[0].drawn, 'as many pieces drawn zoomed out as in the first view');
 });
 
+// In the page before its scripts: what the first picture holds when the 3D
+// view asks for its context (the pieces drawn, and whether it is shown).
+function noteSketchAtWebGL() {
+  const getContext = HTMLCanvasElement.prototype.getContext;
+  HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+    if (kind === 'webgl2' && window.korvelanSketchAtWebGL === undefined) {
+      const sketch = document.getElementById('sketch');
+      window.korvelanSketchAtWebGL = { pieces: sketch.querySelectorAll('circle').length, shown: sketch.checkVisibility() };
+    }
+    return getContext.call(this, kind, ...rest);
+  };
+}
+
+// The pixels of the object (a shade of its red, lit or dark) in the sketch
+// (drawn onto a canvas of the 3D view's size) or the 3D view, and those in
+// one of them only.
+function sketchAgainstView(page) {
+  return page.evaluate(async () => {
+    const view = document.getElementById('view');
+    const sketch = document.getElementById('sketch');
+    const copy = sketch.cloneNode(true);
+    copy.setAttribute('width', view.width);
+    copy.setAttribute('height', view.height);
+    const image = new Image();
+    image.src = `data:image/svg+xml;charset=utf-8,${encodeURIComponent(new XMLSerializer().serializeToString(copy))}`;
+    await image.decode();
+    const redOf = (source) => {
+      const copy = document.createElement('canvas');
+      copy.width = view.width;
+      copy.height = view.height;
+      const context = copy.getContext('2d');
+      context.drawImage(source, 0, 0, copy.width, copy.height);
+      const pixels = context.getImageData(0, 0, copy.width, copy.height).data;
+      const red = new Uint8Array(pixels.length / 4);
+      for (let i = 0; i < red.length; i++) {
+        const [r, g, b, a] = pixels.subarray(4 * i, 4 * i + 4);
+        // An edge pixel of the sketch is the more covered the more opaque.
+        red[i] = a >= 128 && r - g > 40 && r - b > 40 ? 1 : 0;
+      }
+      return red;
+    };
+    const [drawn, sketched] = [redOf(view), redOf(image)];
+    let either = 0;
+    let one = 0;
+    for (let i = 0; i < drawn.length; i++) {
+      either += drawn[i] | sketched[i];
+      one += drawn[i] ^ sketched[i];
+    }
+    return { either, one };
+  });
+}
+
+test('the first picture, drawn before the 3D view starts, is the object the view then draws', async (t) => {
+  for (const [name, path] of [['the default answers', '/'], ['12 pieces, 3 twists', '/?length=40&pieces=12&twists=3'],
+                              ['32767 pieces', '/?pieces=32767']]) {
+    await t.test(name, async () => {
+      const page = await openPage({ path: `${path}${path.includes('?') ? '&' : '?'}every-piece`, beforeLoad: noteSketchAtWebGL });
+      const atWebGL = await page.evaluate(() => window.korvelanSketchAtWebGL);
+      assert.ok(atWebGL.shown, 'no first picture shown when the 3D view starts');
+      assert.ok(atWebGL.pieces > 0, 'the first picture holds no piece');
+      assert.equal(await visible(page, '#sketch'), false, 'the first picture stays over the 3D view');
+      // The first view, not turned: the outlines agree to within their edge pixels.
+      const { either, one } = await sketchAgainstView(page);
+      assert.ok(either > 0.03 * (await page.$eval('#view', (view) => view.width * view.height)));
+      console.log(`# ${engine}: first picture, ${name}: ${one} of ${either} pixels of the object in it or the 3D view only`);
+      assert.ok(one < 0.025 * either, `${one} of ${either} pixels of the object are in one picture only`);
+      page.checks();
+      await page.close();
+    });
+  }
+});
+
 test('a lost WebGL context comes back with the object', async () => {
   const page = await openPage();
   await page.evaluate(() => {
@@ -695,6 +767,7 @@ test('without WebGL: no picture box, nothing to focus in its place, the note, an
     },
   });
   assert.equal(await visible(page, '#view'), false, 'the canvas is shown');
+  assert.equal(await visible(page, '#sketch'), false, 'the first picture is shown');
   assert.equal(await page.$eval('#view', (canvas) => canvas.getBoundingClientRect().height), 0);
   assert.ok(await visible(page, '#picture-note'));
   assert.match(await page.$eval('#picture-note', (element) => element.textContent), /^No preview: .*WebGL/);

@@ -5,11 +5,13 @@
 // First picture, Chromium: the browser's own screencast gives each frame it
 // shows and its time; the first picture is the first frame with the
 // object's red in it. Firefox has no screencast over WebDriver BiDi: there
-// each draw into the canvas is followed by a one-pixel read, which waits
-// until the drawing is done, and that moment is the picture's time.
-// 32,767 pieces, both engines: that one-pixel read after their drawing (a
-// screencast frame is stamped when the browser begins it; one held up while
-// the software renderer draws arrives seconds later with an early stamp).
+// the first picture's time is the start of the first frame after the page
+// put its first picture (the sketch drawn while the 3D view starts) in.
+// 32,767 pieces, both engines: each draw into the 3D view's canvas is
+// followed by a one-pixel read, which waits until the drawing is done,
+// and that moment is the picture's time (a screencast frame is stamped when
+// the browser begins it; one held up while the software renderer draws
+// arrives seconds later with an early stamp).
 //
 //   node web/test/timing.mjs URL [chromium|firefox]   prints the figures of a served page
 
@@ -143,10 +145,9 @@ export async function firstPicture(browser, engine, url) {
       await frames.stop();
       return frame.time - origin;
     }
-    await page.evaluateOnNewDocument(markDrawsDone);
     await page.goto(url);
-    await waitFor(page, () => window.korvelanDrawsDone?.length > 0);
-    return page.evaluate(() => window.korvelanDrawsDone[0]);
+    await waitFor(page, () => window.korvelanTimings?.firstPicture);
+    return page.evaluate(() => window.korvelanTimings.firstPicture);
   } finally {
     await page.close();
   }
