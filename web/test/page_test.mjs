@@ -67,6 +67,13 @@ const types = {
 };
 const served = [];
 let offline = false;  // then every request fails as without a network
+// Then the site is served as a new build would be: a page that says so, and
+// a service worker with another digest of the site's files.
+let rebuilt = false;
+const asRebuilt = {
+  '/': (body) => body.toString().replace('<h1>korvelan</h1>', '<h1>korvelan, rebuilt</h1>'),
+  '/sw.js': (body) => body.toString().replace(/const version = '([^']*)'/, "const version = '$1-rebuilt'"),
+};
 const server = createServer((request, response) => {
   if (offline) {
     request.socket.destroy();
@@ -76,7 +83,7 @@ const server = createServer((request, response) => {
   const file = join(site, path === '/' ? 'index.html' : path);
   served.push(path);
   try {
-    const body = readFileSync(file);
+    const body = rebuilt && asRebuilt[path] ? asRebuilt[path](readFileSync(file)) : readFileSync(file);
     response.writeHead(200, { 'Content-Type': types[extname(file)] ?? 'application/octet-stream' });
     response.end(body);
   } catch {
@@ -823,14 +830,19 @@ test('without JavaScript: a note that the page needs it and where the console pr
   await page.close();
 });
 
-test('after one visit the page opens and saves without a network', async () => {
-  const page = await openPage();
-  await page.evaluate(async () => {
+// Waits until the page's service worker controls it.
+function controlledByWorker(page) {
+  return page.evaluate(async () => {
     await navigator.serviceWorker.ready;
     if (!navigator.serviceWorker.controller) {
       await new Promise((controlled) => navigator.serviceWorker.addEventListener('controllerchange', controlled));
     }
   });
+}
+
+test('after one visit the page opens and saves without a network', async () => {
+  const page = await openPage();
+  await controlledByWorker(page);
   offline = true;
   try {
     await page.goto(`${origin}/?pieces=7&twists=2`);
@@ -842,6 +854,36 @@ test('after one visit the page opens and saves without a network', async () => {
   } finally {
     offline = false;
   }
+  page.checks();
+  await page.close();
+});
+
+test('a new build replaces the cached page after one visit to it', async () => {
+  const page = await openPage();
+  await controlledByWorker(page);
+  const [first] = await page.evaluate(() => caches.keys());
+  rebuilt = true;
+  try {
+    // This visit still gets the cached page; its worker update fills the
+    // new build's cache and deletes the old one.
+    await page.goto(`${origin}/`);
+    await page.waitForFunction(async (old) => {
+      const names = await caches.keys();
+      return names.length === 1 && names[0] !== old;
+    }, { timeout: 30000, polling: 100 }, first);
+    offline = true;
+    await page.goto(`${origin}/`);
+    await page.waitForSelector('body[data-ready]', { timeout: 30000 });
+    assert.equal(await page.$eval('h1', (heading) => heading.textContent), 'korvelan, rebuilt');
+  } finally {
+    rebuilt = false;
+    offline = false;
+  }
+  // The checks after this one get the site as built.
+  await page.evaluate(async () => {
+    await Promise.all((await navigator.serviceWorker.getRegistrations()).map((worker) => worker.unregister()));
+    await Promise.all((await caches.keys()).map((name) => caches.delete(name)));
+  });
   page.checks();
   await page.close();
 });
