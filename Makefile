@@ -189,6 +189,11 @@ $(WEB_SITE)/%: $(TOP)/web/%
 	@mkdir -p $(@D)
 	cp $< $@
 
+# The page holds its first picture, the default answers' object, drawn from
+# the module's run (web/prerender.mjs).
+$(WEB_SITE)/index.html: $(TOP)/web/index.html $(WEB_SITE)/korvelan.wasm $(WEB_SCRIPTS)
+	node $(TOP)/web/prerender.mjs $< $(WEB_SITE)/korvelan.wasm $@
+
 $(WEB_SITE)/sw.js: $(TOP)/web/sw.js $(addprefix $(WEB_SITE)/,$(WEB_CACHED))
 	sed "s/SITE_DIGEST/$$(cd $(WEB_SITE) && cat $(WEB_CACHED) | sha256sum | cut -c1-16)/" $< > $@
 

@@ -239,6 +239,11 @@ function save(event) {
 const shown = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 
 async function start() {
+  // The page may hold its first picture already (the default answers'
+  // object, drawn by the build): then it is on the screen from the first frame.
+  if (sketch.querySelector('circle')) {
+    requestAnimationFrame(pictureDrawn);
+  }
   answersInAddress(location).forEach((value, i) => {
     if (value !== null) {
       fields[i].input.value = value;

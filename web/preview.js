@@ -114,8 +114,9 @@ void main() {
 }`;
 
 // An address with `every-piece` in its query when the page opens draws
-// every piece whatever the view, so that the checks can compare pictures.
-export const everyPiece = new URLSearchParams(location.search).has('every-piece');
+// every piece whatever the view, so that the checks can compare pictures
+// (outside a page, as when the build draws the first picture, there is none).
+export const everyPiece = new URLSearchParams(globalThis.location?.search).has('every-piece');
 
 // The view the preview opens with: the eye's angle about Y from the front
 // (theta), its angle down from straight above (phi), its distance from the

@@ -32,8 +32,16 @@ const shades = Array.from({ length: directions }, (_, k) => {
 // shape's X scale `scale` into `svg`, at the size it has on the page.
 export function drawSketch(svg, poses, scale) {
   const box = svg.getBoundingClientRect();
-  const width = Math.max(1, Math.round(box.width));
-  const height = Math.max(1, Math.round(box.height));
+  const { viewBox, content } = sketchMarkup(poses, scale, Math.round(box.width), Math.round(box.height));
+  svg.setAttribute('viewBox', viewBox);
+  svg.innerHTML = content;
+}
+
+// The SVG of the pieces of `poses` with the X scale `scale` on a picture of
+// `width` x `height` pixels: the value of its viewBox and its content.
+export function sketchMarkup(poses, scale, width, height) {
+  width = Math.max(1, width);
+  height = Math.max(1, height);
   const fitted = fitPieces(poses, scale);
   const instances = everyNth(fitted.instances, everyPiece ? 1 : pieceStep(fitted, firstView.radius, width, height));
   const { viewProjection } = camera(firstView, width, height);
@@ -51,8 +59,7 @@ export function drawSketch(svg, poses, scale) {
     return `<circle r="1" fill="url(#sketch-shade-${k})" ` +
       `transform="matrix(${axes.map(fixed).join(' ')} ${fixed(centre[0])} ${fixed(centre[1])})"/>`;
   });
-  svg.setAttribute('viewBox', `0 0 ${width} ${height}`);
-  svg.innerHTML = `<defs>${shades}</defs>${circles.join('')}`;
+  return { viewBox: `0 0 ${width} ${height}`, content: `<defs>${shades}</defs>${circles.join('')}` };
 }
 
 // The outline in pixels of one piece (its rotation's columns and centre,

@@ -692,12 +692,13 @@ function noteSketchAtWebGL() {
 
 // The pixels of the object (a shade of its red, lit or dark) in the sketch
 // (drawn onto a canvas of the 3D view's size) or the 3D view, and those in
-// one of them only.
-function sketchAgainstView(page) {
-  return page.evaluate(async () => {
+// one of them only. The sketch is the page's, or the one of `markup`.
+function sketchAgainstView(page, markup = null) {
+  return page.evaluate(async (markup) => {
     const view = document.getElementById('view');
-    const sketch = document.getElementById('sketch');
-    const copy = sketch.cloneNode(true);
+    const holder = document.createElement('div');
+    holder.innerHTML = markup;
+    const copy = (markup ? holder.firstElementChild : document.getElementById('sketch')).cloneNode(true);
     copy.setAttribute('width', view.width);
     copy.setAttribute('height', view.height);
     const image = new Image();
@@ -726,7 +727,7 @@ function sketchAgainstView(page) {
       one += drawn[i] ^ sketched[i];
     }
     return { either, one };
-  });
+  }, markup);
 }
 
 test('the first picture, drawn before the 3D view starts, is the object the view then draws', async (t) => {
@@ -747,6 +748,34 @@ test('the first picture, drawn before the 3D view starts, is the object the view
       await page.close();
     });
   }
+});
+
+// In the page before its scripts: its sketch when the page has been read,
+// before any of its modules has run.
+function noteSketchAtParse() {
+  document.addEventListener('readystatechange', () => {
+    if (document.readyState === 'interactive') {
+      const sketch = document.getElementById('sketch');
+      window.korvelanSketchAtParse = { pieces: sketch.querySelectorAll('circle').length, markup: sketch.outerHTML };
+    }
+  });
+}
+
+test('the page itself holds the default answers\' picture, and only at an address without answers', async () => {
+  const page = await openPage({ beforeLoad: noteSketchAtParse });
+  const { pieces, markup } = await page.evaluate(() => window.korvelanSketchAtParse);
+  assert.ok(pieces > 0, 'the page holds no picture before its scripts run');
+  const { either, one } = await sketchAgainstView(page, markup);
+  console.log(`# ${engine}: the page's own picture: ${one} of ${either} pixels of the object in it or the 3D view only`);
+  assert.ok(either > 0 && one < 0.025 * either, `${one} of ${either} pixels of the object are in one picture only`);
+  page.checks();
+  await page.close();
+
+  const answered = await openPage({ path: '/?pieces=7&twists=2', beforeLoad: noteSketchAtParse });
+  assert.equal((await answered.evaluate(() => window.korvelanSketchAtParse)).pieces, 0,
+               'the default answers\' picture shown for other answers');
+  answered.checks();
+  await answered.close();
 });
 
 test('a lost WebGL context comes back with the object', async () => {
