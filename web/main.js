@@ -63,13 +63,10 @@ const pictureDrawn = () => {
   timings.firstPicture ??= timings.latestPicture;
 };
 
-// The 3D view, in place of the first picture's sketch once it has drawn.
+// The 3D view, in place of the first picture's sketch.
 function startPreview() {
   try {
-    preview = makePreview(canvas, () => {
-      sketch.setAttribute('hidden', '');
-      pictureDrawn();
-    });
+    preview = makePreview(canvas, pictureDrawn);
   } catch (error) {
     sketch.setAttribute('hidden', '');
     canvas.hidden = true;
@@ -273,9 +270,12 @@ async function start() {
   await shown();
   startPreview();
   timings.previewMade = performance.now();
-  if (pictured && preview) {
-    preview.show(pictured.poses, pictured.scale);
-    preview.drawNow();
+  if (preview) {
+    if (pictured) {
+      preview.show(pictured.poses, pictured.scale);
+      preview.drawNow();
+    }
+    sketch.setAttribute('hidden', '');
   }
   document.body.dataset.ready = 'true';
 }

@@ -14,6 +14,11 @@
 // arrives seconds later with an early stamp).
 //
 //   node web/test/timing.mjs URL [chromium|firefox]   prints the figures of a served page
+//   node web/test/timing.mjs compare ROUNDS URL...     the first picture of each page in fresh
+//                                                      Chromium browsers, the pages in turn in
+//                                                      each round (a fresh browser's own first
+//                                                      frame varies so much that pages compare
+//                                                      only side by side)
 
 import { inflateSync } from 'node:zlib';
 
@@ -213,6 +218,27 @@ export async function printFigures(engine, url, log = console.log) {
   log(`# ${engine}: first picture, fresh browser: ${shown(fresh)}`);
 }
 
+// Prints, for each of `urls`, the median and every figure of its first
+// picture in `rounds` fresh Chromium browsers.
+export async function compareFresh(rounds, urls, log = console.log) {
+  const figures = urls.map(() => []);
+  for (let round = 0; round < rounds; round++) {
+    for (const [i, url] of urls.entries()) {
+      const browser = await puppeteer.launch(launchOptions.chromium());
+      try {
+        figures[i].push(await firstPicture(browser, 'chromium', url));
+      } finally {
+        await browser.close();
+      }
+    }
+  }
+  urls.forEach((url, i) => log(`# chromium: first picture, fresh browser, ${url}: ${shown(figures[i])}`));
+}
+
 if (import.meta.url === `file://${process.argv[1]}`) {
-  await printFigures(process.argv[3] ?? 'chromium', process.argv[2]);
+  if (process.argv[2] === 'compare') {
+    await compareFresh(Number(process.argv[3]), process.argv.slice(4));
+  } else {
+    await printFigures(process.argv[3] ?? 'chromium', process.argv[2]);
+  }
 }
