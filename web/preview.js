@@ -8,7 +8,7 @@
 
 // The union's texture in the file: color red 0.9 green 0.1 blue 0.1.
 export const unionRed = [0.9, 0.1, 0.1];
-export const background = [0.949, 0.949, 0.933];
+const background = [0.949, 0.949, 0.933];
 // The object is drawn scaled to this size, whatever its length, so that very
 // large or small lengths stay within what the graphics card computes.
 const drawnSize = 10;

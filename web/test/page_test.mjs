@@ -255,25 +255,17 @@ async function savesNothing(page, message) {
 
 // The share of the canvas's pixels that are the object's red, and of those
 // that are the background, as drawn now.
-function canvasColours(page) {
-  return page.evaluate(() => {
-    const canvas = document.getElementById('view');
-    const copy = document.createElement('canvas');
-    copy.width = canvas.width;
-    copy.height = canvas.height;
-    const context = copy.getContext('2d');
-    context.drawImage(canvas, 0, 0);
-    const pixels = context.getImageData(0, 0, copy.width, copy.height).data;
-    let red = 0;
-    let background = 0;
-    for (let i = 0; i < pixels.length; i += 4) {
-      const [r, g, b] = [pixels[i], pixels[i + 1], pixels[i + 2]];
-      if (r > 90 && r > 2.5 * g && r > 2.5 * b) red += 1;
-      if (r > 235 && g > 235 && b > 225) background += 1;
-    }
-    const total = pixels.length / 4;
-    return { red: red / total, background: background / total };
-  });
+async function canvasColours(page) {
+  const pixels = await canvasPixels(page);
+  let red = 0;
+  let background = 0;
+  for (let i = 0; i < pixels.length; i += 4) {
+    const [r, g, b] = pixels.subarray(i, i + 3);
+    if (r > 90 && r > 2.5 * g && r > 2.5 * b) red += 1;
+    if (r > 235 && g > 235 && b > 225) background += 1;
+  }
+  const total = pixels.length / 4;
+  return { red: red / total, background: background / total };
 }
 
 const visible = (page, selector) => page.$eval(selector, (element) => element.checkVisibility());
@@ -568,23 +560,35 @@ function countPiecesDrawn() {
 
 const lastPiecesDrawn = (page) => page.evaluate(() => window.korvelanPiecesDrawn.at(-1));
 
-// The canvas's RGBA pixels once the drawing asked for is done.
-async function canvasPixels(page) {
-  const data = await page.evaluate(async () => {
+// The RGBA pixels of the 3D view's canvas once the drawing asked for is
+// done, or of the SVG `markup` drawn at the canvas's size.
+async function canvasPixels(page, markup = null) {
+  const data = await page.evaluate(async (markup) => {
     await new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(drawn)));
     const canvas = document.getElementById('view');
+    let source = canvas;
+    if (markup) {
+      const holder = document.createElement('div');
+      holder.innerHTML = markup;
+      const svg = holder.firstElementChild;
+      svg.setAttribute('width', canvas.width);
+      svg.setAttribute('height', canvas.height);
+      source = new Image();
+      source.src = `data:image/svg+xml;charset=utf-8,${encodeURIComponent(new XMLSerializer().serializeToString(svg))}`;
+      await source.decode();
+    }
     const copy = document.createElement('canvas');
     copy.width = canvas.width;
     copy.height = canvas.height;
     const context = copy.getContext('2d');
-    context.drawImage(canvas, 0, 0);
+    context.drawImage(source, 0, 0, copy.width, copy.height);
     const pixels = context.getImageData(0, 0, copy.width, copy.height).data;
     let text = '';
     for (let at = 0; at < pixels.length; at += 0x8000) {
       text += String.fromCharCode(...pixels.subarray(at, at + 0x8000));
     }
     return btoa(text);
-  });
+  }, markup);
   return Buffer.from(data, 'base64');
 }
 
@@ -693,41 +697,19 @@ function noteSketchAtWebGL() {
 // The pixels of the object (a shade of its red, lit or dark) in the sketch
 // (drawn onto a canvas of the 3D view's size) or the 3D view, and those in
 // one of them only. The sketch is the page's, or the one of `markup`.
-function sketchAgainstView(page, markup = null) {
-  return page.evaluate(async (markup) => {
-    const view = document.getElementById('view');
-    const holder = document.createElement('div');
-    holder.innerHTML = markup;
-    const copy = (markup ? holder.firstElementChild : document.getElementById('sketch')).cloneNode(true);
-    copy.setAttribute('width', view.width);
-    copy.setAttribute('height', view.height);
-    const image = new Image();
-    image.src = `data:image/svg+xml;charset=utf-8,${encodeURIComponent(new XMLSerializer().serializeToString(copy))}`;
-    await image.decode();
-    const redOf = (source) => {
-      const copy = document.createElement('canvas');
-      copy.width = view.width;
-      copy.height = view.height;
-      const context = copy.getContext('2d');
-      context.drawImage(source, 0, 0, copy.width, copy.height);
-      const pixels = context.getImageData(0, 0, copy.width, copy.height).data;
-      const red = new Uint8Array(pixels.length / 4);
-      for (let i = 0; i < red.length; i++) {
-        const [r, g, b, a] = pixels.subarray(4 * i, 4 * i + 4);
-        // An edge pixel of the sketch is the more covered the more opaque.
-        red[i] = a >= 128 && r - g > 40 && r - b > 40 ? 1 : 0;
-      }
-      return red;
-    };
-    const [drawn, sketched] = [redOf(view), redOf(image)];
-    let either = 0;
-    let one = 0;
-    for (let i = 0; i < drawn.length; i++) {
-      either += drawn[i] | sketched[i];
-      one += drawn[i] ^ sketched[i];
-    }
-    return { either, one };
-  }, markup);
+async function sketchAgainstView(page, markup = null) {
+  const drawn = await canvasPixels(page);
+  const sketched = await canvasPixels(page, markup ?? await page.$eval('#sketch', (sketch) => sketch.outerHTML));
+  // An edge pixel of the sketch is the more covered the more opaque.
+  const object = (pixels, at) => pixels[at + 3] >= 128 && pixels[at] - pixels[at + 1] > 40 && pixels[at] - pixels[at + 2] > 40;
+  let either = 0;
+  let one = 0;
+  for (let at = 0; at < drawn.length; at += 4) {
+    const [inDrawn, inSketch] = [object(drawn, at), object(sketched, at)];
+    either += inDrawn || inSketch ? 1 : 0;
+    one += inDrawn !== inSketch ? 1 : 0;
+  }
+  return { either, one };
 }
 
 test('the first picture, drawn before the 3D view starts, is the object the view then draws', async (t) => {
