@@ -2,17 +2,16 @@
 // the folder that holds the file (twist.pov unless you answered another
 // name), with EXAMPLES the folder of this scene and of twist_frame.inc:
 //
-//   povray +IEXAMPLES/twist_scene.pov +LEXAMPLES +Otwist.png +W480 +H640 +A -D -GW
+//   povray "+IEXAMPLES/twist_scene.pov" "+LEXAMPLES" +Otwist.png +W480 +H640 +A -D -GW
 //
 // For other names, change the file name (question 1) in the #include line
 // and the union name (question 2) in the #declare of Twisted.
 // README.md beside this scene says more.
 #version 3.7;
 
-// korvelan writes the scene language of the first POV-Ray versions: read the
-// file under #version 1.0 and nothing else. Under any later version a vector
-// such as <0.000 -7.347 0.000> reads as a subtraction, and every negative
-// angle or position silently turns into a wrong vector. shapes.inc declares
+// korvelan writes the scene language of the first POV-Ray versions: the file
+// is read under #version 1.0 and nothing else (korvelan's reference,
+// RENDERING IT, says what other versions do with it). shapes.inc declares
 // Sphere, the shape the file's pieces are made of.
 #include "shapes.inc"
 #declare Scene_Version = version;

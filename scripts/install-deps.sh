@@ -15,9 +15,10 @@ packages+=(g++-mingw-w64-x86-64-posix wine wine64)
 # The render checks: POV-Ray and its include files (shapes.inc declares Sphere);
 # ImageMagick and a font for the labels of the gallery and the animation's GIF.
 packages+=(povray povray-includes imagemagick fonts-dejavu-core)
-# The lint of the manual page, and python3 for the check of the documents
-# against the program.
-packages+=(mandoc groff-base python3)
+# The lint of the manual page, python3 for the check of the documents against
+# the program, and pandoc, which makes the reference's forms from its source
+# (scripts/make-manual.sh) and reads the Markdown documents for the check.
+packages+=(mandoc groff-base python3 pandoc)
 # The packages of `make package` and their checks: zip, lintian, and man-db
 # for `man -w` on the installed manual page (dpkg-deb and tar are in every
 # Debian).

@@ -258,8 +258,8 @@ done
 # Windows: korvelan.exe, the documents and the examples in one folder, text
 # with CR LF line ends, files without an extension named .txt, and a short
 # text on running it. Manual pages and the bash scripts have no use there;
-# KORVELAN.doc loses its part RENDERING ON LINUX and names the examples by
-# their place in the folder.
+# its KORVELAN.doc is the reference's Windows form
+# (packaging/KORVELAN-windows.doc, made by scripts/make-manual.sh).
 echo "package: building for Windows"
 dir=$build_prefix-windows
 build "$dir" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/x86_64-w64-mingw32.cmake"
@@ -270,13 +270,7 @@ root=$work/zip/$name
 mkdir -p "$root"
 cp -a "$from/bin/." "$from/share/doc/korvelan/." "$from/share/korvelan/." "$root/"
 find "$root" -name '*.sh' -delete
-awk '{ line = $0; sub(/\r$/, "", line) }
-     line == "RENDERING ON LINUX" { skip = 1; next }
-     skip && blank && line ~ /^[A-Z][A-Z ]*$/ { skip = 0 }
-     { blank = line == "" }
-     !skip' "$from/share/doc/korvelan/KORVELAN.doc" |
-    sed 's#/usr/local/share/korvelan/examples#the folder examples beside korvelan.exe#g' \
-    > "$root/KORVELAN.doc"
+cp "$top/packaging/KORVELAN-windows.doc" "$root/KORVELAN.doc"
 sed "s/@VERSION@/$version/g" "$top/packaging/windows-README.txt" > "$root/README.txt"
 for file in "$root"/*; do
     if [ -f "$file" ] && [[ "$(basename "$file")" != *.* ]]; then

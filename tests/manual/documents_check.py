@@ -1,24 +1,40 @@
 #!/usr/bin/env python3
-"""The documents against the program: every message, exit status and limit
-that README.md, the manual page korvelan.1 and KORVELAN.doc quote must be
-what korvelan does.
+"""The documents against the program: every message, exit status, limit,
+command, option and path that a document quotes must be what korvelan and
+its scripts do and what the source tree holds.
+
+The documents: the reference's source docs/korvelan.md (its forms
+KORVELAN.doc, korvelan.1 and packaging/KORVELAN-windows.doc are what it
+makes: forms_check.sh holds them to it), README.md, CHANGES.md,
+examples/README.md and the comments of the example scene, frame and
+scripts, docs/*.md, packaging/*README*.txt and the page's texts
+(web/index.html).
 
 korvelan is run on a table of answers and conditions that reaches each of
 its messages and statuses; its console text (standard output and error, the
 bell and the line ends left out) and the default file are what the documents
 may quote. Then:
-  - messages: every quote the documents give of the program's text (the
-    prompts, the report, each message, the success line, the error lines,
-    the file) must appear in the text of some run; NAME, REASON and QUESTION
-    stand for any text;
+  - messages: every quote of the program's text (a code span or a quote in
+    double quotes that ends with a full stop, the lines of the reference's
+    console blocks, the page's questions) must appear in the text of some
+    run; NAME, REASON and QUESTION stand for any text;
   - statuses: every "status N" a document names, and every status of the
-    manual page's list, must be the status of some run;
-  - limits: every limit a document quotes ("N characters", "from N to M",
-    "about X", "N MB") must be one the table below knows, and the program
-    must keep it: taken at the limit, refused or changed beyond it.
+    reference's EXIT STATUS, must be the status of some run;
+  - limits: every limit a document quotes must be one the table below
+    knows, and the program must keep it, measured at its boundary (the
+    address space by bisection);
+  - commands, options and paths: every `make TARGET` is a target of the
+    Makefile, every option of a script is one its usage lists, every path
+    of the source tree a document names exists, and an installed path in a
+    command is quoted (the install may put a blank into it);
+  - each fact once: the block that reads the file under #version 1.0
+    stands in the reference and in no other document.
 
 usage: documents_check.py KORVELAN SOURCE_DIR WORK_DIR
 """
+import glob
+import html
+import json
 import os
 import re
 import resource
@@ -120,6 +136,13 @@ run("full_disk", answers("/dev/full"))
 run("input_folder", stdin=os.open(SOURCE, os.O_RDONLY))
 run("longest_answer", answers("t.pov", long_name, "", "", "", ""))
 run("answer_too_long", answers("t.pov", long_name + "U"))
+# The limit counts bytes: 1,365 letters of 3 bytes are 4,095, one more is
+# refused though it is far fewer than 4,095 characters.
+run("longest_answer_bytes", answers("t.pov", "\u20ac" * 1365, "", "", "", ""))
+run("answer_too_long_bytes", answers("t.pov", "\u20ac" * 1366))
+# The piece's stretch along X has two decimals: 0.00 below a length of 0.02.
+run("length_scale_zero", answers("x.pov", "", "", "0.0199", "", ""))
+run("length_scale_shown", answers("x.pov", "", "", "0.02", "", ""))
 run("length_largest", answers("t.pov", "", "", "1.7e308", "", ""))
 run("length_too_large", answers("t.pov", "", "", "1.8e308"))
 run("twists_too_large", answers("t.pov", "", "", "", "", "1.8e308"))
@@ -139,14 +162,40 @@ run("name_opens_comment", answers("x/*y.pov"))
 run("output_full", stdout=open("/dev/full", "wb"))
 run("input_closed", no_descriptors=True)
 run("reader_quits", reader_quits=True)
-run("address_space_short", address_space_kib=2000)
-run("address_space_enough", address_space_kib=3000)
-# Between the two, the run's own memory runs short first: the report. Where
-# exactly depends on where the system places the program, so the limit is
-# tried in small steps.
-for kib in range(2000, 3000, 20):
-    if "Not enough memory." in run("address_space_%d" % kib, address_space_kib=kib).text:
-        break
+
+# The address space korvelan needs, at its boundary: the smallest limit under
+# which a run ends with status 0, by bisection (where the system places the
+# program moves it by a few KiB). Below it, in steps of a page, what each
+# limit gives: first the report "Not enough memory.", then, before the first
+# question, the C library's own failures.
+def address_space_run(kib):
+    name = "address_space_%d" % kib
+    return runs[name] if name in runs else run(name, address_space_kib=kib)
+
+
+low, high = 256, 65536
+if address_space_run(high).status != 0 or address_space_run(low).status == 0:
+    fail("korvelan does not run under %d KiB of address space, or runs under %d" % (high, low))
+while high - low > 4:
+    middle = (low + high) // 2 // 4 * 4
+    if address_space_run(middle).status == 0:
+        high = middle
+    else:
+        low = middle
+smallest_working_kib = high
+last_report_kib = None   # the lowest limit that still gives the report
+early_failure_kib = None  # the highest limit that fails before the first question
+kib = smallest_working_kib - 4
+while kib > smallest_working_kib - 640 and early_failure_kib is None:
+    below = address_space_run(kib)
+    if "Not enough memory." in below.text:
+        last_report_kib = kib
+    elif below.status != 0 and "Vrillet filename?" not in below.text:
+        early_failure_kib = kib
+    kib -= 4
+# Further down, the statuses of the failure before the first question.
+for kib in range(early_failure_kib or smallest_working_kib, 1024, -16):
+    address_space_run(kib)
 
 with open(os.path.join(runs["defaults"].folder, "twist.pov"), "rb") as scene:
     default_file = scene.read().decode("latin-1")
@@ -164,125 +213,156 @@ def said(quote):
     return any(re.search(pattern, text) for text in console_texts)
 
 
-# --- What each document quotes ------------------------------------------------
+# The scripts' statuses: 2 after the usage, 1 with a line that says what
+# failed (a file that is not there; an option without its value).
+EXAMPLES = os.path.join(SOURCE, "examples")
+script_statuses = set()
+for script, arguments in (("render-twist.sh", []), ("render-twist.sh", ["no-such.pov", "Spiral"]),
+                          ("twist-animation.sh", ["--frames"]),
+                          ("twist-animation.sh", ["--no-such-option", "1"])):
+    finished = subprocess.run(["bash", os.path.join(EXAMPLES, script)] + arguments, cwd=WORK,
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+    script_statuses.add(finished.returncode)
+
+
+def script_options(script):
+    """The options a script's usage lists."""
+    with open(os.path.join(EXAMPLES, script), encoding="utf-8") as text:
+        return set(re.findall(r"^#\s+(--[a-z-]+)", text.read(), re.M))
+
+
+# --- The documents ------------------------------------------------------------
 
 def read(name):
     with open(os.path.join(SOURCE, name), encoding="utf-8") as document:
         return document.read().replace("\r\n", "\n")
 
 
-def sections(text, heading):
-    """The document's sections by their headings (lines matching `heading`)."""
-    parts, name = {}, ""
-    for line in text.split("\n"):
-        if re.fullmatch(heading, line):
-            name = line.lstrip("#. ").removeprefix("SH ").strip('"')
-            continue
-        parts.setdefault(name, []).append(line)
-    return {key: "\n".join(lines) for key, lines in parts.items()}
+def existing(*patterns):
+    found = []
+    for pattern in patterns:
+        found += sorted(glob.glob(os.path.join(SOURCE, pattern)))
+    return [os.path.relpath(path, SOURCE) for path in found]
 
 
-def indented_blocks(text, indent=4):
-    """Runs of lines indented by exactly `indent` blanks, each as a list."""
-    blocks, block = [], []
-    for line in text.split("\n") + [""]:
-        if re.match(" {%d}\\S" % indent, line):
-            block.append(line.strip())
-        elif block:
-            blocks.append(block)
-            block = []
-    return blocks
+REFERENCE = "docs/korvelan.md"
+MARKDOWN = [REFERENCE] + existing("README.md", "CHANGES.md", "examples/README.md", "docs/*.md")
+MARKDOWN = list(dict.fromkeys(MARKDOWN))
+COMMENTED = existing("examples/*.pov", "examples/*.inc", "examples/*.sh")
+PLAIN = existing("packaging/*README*.txt")
+PAGE = existing("web/index.html")
+texts = {name: read(name) for name in MARKDOWN + COMMENTED + PLAIN + PAGE}
 
 
-def unroff(text):
-    text = re.sub(r"\\\(lq|\\\(rq", '"', text)
-    return text.replace("\\-", "-").replace("\\&", "").replace("\\e", "\\")
+def comments(name):
+    """The comment lines of an example: // for the scene language, # for bash."""
+    marker = "//" if name.endswith((".pov", ".inc")) else "#"
+    lines = [line.strip() for line in texts[name].split("\n")]
+    return "\n".join(line[len(marker):].strip() for line in lines
+                     if line.startswith(marker) and not line.startswith("#!"))
 
 
-def roff_bold(line):
-    """The text of a .B/.BI/.BR/.RB line, its italic or roman parts (the
-    placeholders, the punctuation) as the parts that are not bold."""
-    macro, _, rest = line.partition(" ")
-    args = re.findall(r'"([^"]*)"|(\S+)', rest)
-    args = [unroff(a or b) for a, b in args]
-    if macro == ".B":
-        return " ".join(args), []
-    bold_first = macro in (".BI", ".BR")
-    bold = [a for i, a in enumerate(args) if (i % 2 == 0) == bold_first]
-    other = [a for i, a in enumerate(args) if (i % 2 == 0) != bold_first]
-    if macro == ".BI":
-        return "".join(args), other
-    return "".join(bold), other
+def prose(name):
+    """The text a reader reads: an example's comments, a page without its tags."""
+    if name in COMMENTED:
+        return comments(name)
+    if name in PAGE:
+        return html.unescape(re.sub(r"<[^>]*>", " ", texts[name]))
+    return texts[name]
 
 
-quotes = []      # (document, quote): program text a document gives
-file_quotes = []  # (document, line): lines of the file a document shows
+def markdown_parts(name):
+    """(code spans, code blocks as lists of lines, the prose) of a Markdown
+    document, as pandoc reads it."""
+    try:
+        made = subprocess.run(["pandoc", "--from", "markdown-smart", "--to", "json",
+                               os.path.join(SOURCE, name)],
+                              capture_output=True, check=True, timeout=120)
+    except (OSError, subprocess.CalledProcessError) as error:
+        fail("pandoc cannot read %s (scripts/install-deps.sh installs it): %s" % (name, error))
+        return [], [], ""
+    spans, blocks, words = [], [], []
+
+    def walk(node):
+        if isinstance(node, dict):
+            kind = node.get("t")
+            if kind == "Code":
+                spans.append(node["c"][1])
+                words.append(node["c"][1])
+            elif kind == "CodeBlock":
+                blocks.append(node["c"][1].split("\n"))
+            elif kind == "Str":
+                words.append(node["c"])
+            elif kind in ("Space", "SoftBreak", "LineBreak"):
+                words.append(" ")
+            elif kind in ("Para", "Plain", "Header"):
+                walk(node.get("c"))
+                words.append("\n\n")
+            else:
+                walk(node.get("c"))
+        elif isinstance(node, list):
+            for item in node:
+                walk(item)
+
+    walk(json.loads(made.stdout)["blocks"])
+    return spans, blocks, "".join(words)
+
+
+quotes = []         # (document, quote): program text a document gives
+file_quotes = []    # (document, line): lines of the file a document shows
 status_quotes = []  # (document, status)
+commands = []       # (document, command line)
 
-# KORVELAN.doc: the prompts of THE SIX QUESTIONS; in EXIT STATUS AND MESSAGES
-# every block indented by four blanks (a wrapped message is one block, the
-# report's lines one block); in ON WINDOWS the blocks that are no commands,
-# line by line; the file of WHAT THE FILE LOOKS LIKE; program text quoted in
-# the prose between double quotes and ending with a full stop.
-manual = read("KORVELAN.doc")
-parts = sections(manual, r"[A-Z][A-Z ]+[A-Z]")
-for line in parts["THE SIX QUESTIONS"].split("\n"):
-    prompt = re.match(r" {4}(\S.*?\]:)", line)
-    if prompt:
-        quotes.append(("KORVELAN.doc", prompt.group(1)))
-for block in indented_blocks(parts["EXIT STATUS AND MESSAGES"]):
-    quotes.append(("KORVELAN.doc", " ".join(block)))
-for block in indented_blocks(parts["ON WINDOWS"]):
-    if not any(re.match(r"(PS )?[A-Z]:\\", line) for line in block):
-        quotes.extend(("KORVELAN.doc", line) for line in block)
-shown = re.search(r"^    /\* File .*?^    /\* End_File.*?$", parts["WHAT THE FILE LOOKS LIKE"],
-                  re.S | re.M)
-if not shown:
-    fail("KORVELAN.doc shows no file under WHAT THE FILE LOOKS LIKE")
-else:
-    for line in shown.group(0).split("\n"):
-        if line.strip() not in ("", "..."):
-            file_quotes.append(("KORVELAN.doc", line[4:].rstrip()))
-prose = " ".join(manual.split())
-for quote in re.findall(r'"([^"]+\.)"', prose):
-    if quote in default_file or "See VRILLET docs" in quote:
-        file_quotes.append(("KORVELAN.doc", quote))
-    else:
-        quotes.append(("KORVELAN.doc", quote))
+COMMAND = re.compile(r"(\$ )?(printf|povray|make|cmake|cd|python3|korvelan|sudo|apt|dnf|brew|"
+                     r"man|git|EXAMPLES|examples/|build/|\"/|/usr|C:\\|PS C:|DESTDIR|"
+                     r"KORVELAN=|docs/|scripts/|npm|xdg-open|ctest|mandoc|groff|pandoc|"
+                     r"valgrind|ulimit|#|object|if |fi$|sed |tar |unzip|cp |export |\.\./)")
 
-# korvelan.1: in QUESTIONS, EXIT STATUS and DIAGNOSTICS every bold text but the
-# program's name and a pipeline, with its italic parts as placeholders, and the
-# indented (.RS) blocks of DIAGNOSTICS; the statuses are the tags of EXIT STATUS.
-page = read("korvelan.1")
-page_parts = sections(page, r"\.SH .*")
-for name in ("QUESTIONS", "EXIT STATUS", "DIAGNOSTICS"):
-    lines = page_parts[name].split("\n")
-    for i, line in enumerate(lines):
-        if not re.match(r"\.(B|BI|BR|RB) ", line):
+for name in MARKDOWN:
+    spans, blocks, between = markdown_parts(name)
+    for span in spans:
+        if re.fullmatch(r"[^`]*\? \[[^]]*\]:", span.strip()):
+            quotes.append((name, span))
+        elif span.endswith(".") and " " in span and not COMMAND.match(span):
+            quotes.append((name, span))
+        elif span.startswith("korvelan: "):
+            quotes.append((name, span))
+        elif re.match(r"(make|povray|printf|korvelan|cmake|python3) ", span):
+            commands.append((name, span))
+    for block in blocks:
+        lines = [line for line in block if line.strip() and line.strip() != "..."]
+        if not lines:
             continue
-        text, _ = roff_bold(line)
-        text = text.strip()
-        if name == "EXIT STATUS" and lines[i - 1] == ".TP" and text.isdigit():
-            status_quotes.append(("korvelan.1", int(text)))
-        elif text != "korvelan" and " | " not in text:
-            quotes.append(("korvelan.1", text))
-    for block in re.findall(r"^\.RS\n(.*?)^\.RE", page_parts[name], re.S | re.M):
-        body = [l for l in block.split("\n") if l and not l.startswith(".")]
-        bold = [roff_bold(l)[0] for l in block.split("\n") if re.match(r"\.(B|BI) ", l)]
-        if body and not bold:
-            quotes.append(("korvelan.1", unroff(" ".join(body))))
+        if lines[0].startswith("/* File"):
+            file_quotes.extend((name, line.rstrip()) for line in lines)
+        elif all(COMMAND.match(line.strip()) or line.startswith(" ") for line in lines):
+            commands.extend((name, line.strip()) for line in lines)
+        elif name == REFERENCE:
+            for line in lines:
+                prompt = re.match(r"(\S.*?\]:)", line)
+                quotes.append((name, prompt.group(1) if prompt else line))
+    for quote in re.findall(r'"([^"]+\.)"', " ".join(between.split())):
+        if quote in " ".join(default_file.split()):
+            file_quotes.append((name, quote))
+        elif not quote.startswith(("http", "/")):
+            quotes.append((name, quote))
 
-# README.md: the prompts of the questions' table, and every span in backticks
-# that ends with a full stop and holds a blank (a line of the program's text).
-readme = read("README.md")
-for span in re.findall(r"`([^`]+)`", readme):
-    if re.fullmatch(r"[^`]*\? \[[^]]*\]: ", span):
-        quotes.append(("README.md", span))
-    elif span.endswith(".") and " " in span:
-        quotes.append(("README.md", span))
+# The reference's EXIT STATUS: every status it lists.
+exit_part = re.search(r"^# EXIT STATUS\n(.*?)^# ", texts[REFERENCE], re.S | re.M)
+if not exit_part:
+    fail("docs/korvelan.md has no part EXIT STATUS")
+else:
+    for term in re.findall(r"^(\d+(?:, \d+)*)\n:", exit_part.group(1), re.M):
+        status_quotes.extend((REFERENCE, int(n)) for n in term.split(", "))
 
-for name, text in (("README.md", readme), ("korvelan.1", page), ("KORVELAN.doc", manual)):
-    for number in re.findall(r"\bstatus(?:es)? (\d+)", " ".join(text.split())):
+# The page: each question as it asks it, with its default.
+for name in PAGE:
+    for question, default in re.findall(
+            r'<label[^>]*>([^<]*?) <span class="default">\[([^]]*)\]</span></label>', texts[name]):
+        quotes.append((name, "%s [%s]: " % (question.strip(), default)))
+
+for name in texts:
+    for number in re.findall(r"\bstatus(?:es)? (\d+)", " ".join(prose(name).split())):
         status_quotes.append((name, int(number)))
 
 # --- Messages and statuses ----------------------------------------------------
@@ -295,13 +375,59 @@ for document, line in file_quotes:
         fail("%s shows the file line \"%s\", which the default file does not hold"
              % (document, line))
 for document, status in status_quotes:
-    if status not in statuses:
-        fail("%s names exit status %d, which no run of korvelan ends with" % (document, status))
+    if status not in statuses | script_statuses:
+        fail("%s names exit status %d, which no run of korvelan or its scripts ends with"
+             % (document, status))
+if not {1, 2} <= script_statuses:
+    fail("the scripts' statuses are %s, not 1 and 2 as the reference says" % sorted(script_statuses))
 if os.environ.get("SHOW_QUOTES"):
-    for document, quote in quotes + file_quotes:
+    for document, quote in quotes + file_quotes + commands:
         print("%s: %s" % (document, normalized(quote)))
-print("%d quotes of the program's text, %d lines of the file and %d statuses checked"
-      % (len(quotes), len(file_quotes), len(status_quotes)))
+print("%d quotes of the program's text, %d lines of the file, %d statuses and %d commands "
+      "checked" % (len(quotes), len(file_quotes), len(status_quotes), len(commands)))
+
+# --- Commands, options and paths ----------------------------------------------
+
+with open(os.path.join(SOURCE, "Makefile"), encoding="utf-8") as makefile:
+    TARGETS = set(re.findall(r"^([a-z][a-z0-9-]*):", makefile.read(), re.M))
+OPTIONS = script_options("twist-animation.sh")
+# Paths that exist only once built or packaged.
+MADE = ("build/", "build-", "dist/", "twist", "spiral", "korvelan-", "web/node_modules")
+
+for document, command in commands:
+    for target in re.findall(r"\bmake ([a-z][a-z0-9-]*)", command):
+        if target not in TARGETS:
+            fail("%s: `%s` names the make target %s, which the Makefile lacks"
+                 % (document, command, target))
+    # An installed path in a command is quoted: the prefix may hold a blank.
+    for match in re.finditer(r"/usr/(?:local/)?share/korvelan\S*", command):
+        before = command[:match.start()]
+        if before.count('"') % 2 == 0:
+            fail("%s: `%s` names the installed path %s unquoted" % (document, command,
+                                                                        match.group(0)))
+for name in texts:
+    flat = " ".join(prose(name).split())
+    for option in re.findall(r"(?<![\w-])(--[a-z]+(?:-[a-z]+)*)", flat):
+        if option in ("--help", "--strip", "--prefix", "--build", "--install", "--target",
+                      "--native", "--output-on-failure", "--tool", "--log-level", "--windows",
+                      "--change", "--from", "--to", "--columns", "--template"):
+            continue
+        if option not in OPTIONS:
+            fail("%s names the option %s, which no script's usage lists" % (name, option))
+    for path in re.findall(r"(?<![\w./~-])((?:src|tests|web|examples|docs|scripts|cmake|bench|"
+                           r"packaging)/[\w./-]*[\w])", flat):
+        if path.startswith(MADE) or "*" in path:
+            continue
+        if not os.path.exists(os.path.join(SOURCE, path)):
+            fail("%s names %s, which the source tree does not hold" % (name, path))
+
+# --- Each fact once -------------------------------------------------------------
+
+for name in texts:
+    if name != REFERENCE and name not in COMMENTED and re.search(
+            r"#version 1\.0;\s*\n\s*#include", texts[name]):
+        fail("%s repeats the block that reads the file under #version 1.0: the reference "
+             "(docs/korvelan.md) holds it" % name)
 
 # --- Limits -------------------------------------------------------------------
 
@@ -313,15 +439,29 @@ def refused(name, words):
     return runs[name].status == 1 and words in runs[name].text
 
 
+def scale_of(name):
+    with open(os.path.join(runs[name].folder, "x.pov"), "rb") as scene:
+        return re.search(rb"scale < ([0-9.]+) ", scene.read()).group(1).decode()
+
+
+def about_mib(kib, mib):
+    return kib is not None and abs(kib / 1024 - mib) <= 0.05 * mib
+
+
 # Each limit the documents may quote, with what shows that korvelan keeps it.
 # POV-Ray's own limits are not korvelan's: the length of a name is checked by
 # the render check name_length, and what the frame can show is a picture.
 LIMITS = {
     "4095 characters": lambda: status_of("longest_answer", 0)
     and refused("answer_too_long", "longer than 4095 characters"),
+    "4,095 bytes": lambda: status_of("longest_answer", 0)
+    and refused("answer_too_long", "longer than 4095 characters")
+    and status_of("longest_answer_bytes", 0)
+    and refused("answer_too_long_bytes", "longer than 4095 characters"),
     "from 2 to 32767": lambda: status_of("two_pieces", 0) and status_of("most_pieces", 0)
     and refused("one_piece", "One piece cannot be twisted")
     and refused("pieces_wrapped", "from 2 to 32767"),
+    "2 to 32767": lambda: LIMITS["from 2 to 32767"](),
     "about 1.8e308": lambda: status_of("length_largest", 0)
     and refused("length_too_large", "about 1.8e308")
     and refused("twists_too_large", "about 1.8e308"),
@@ -331,16 +471,27 @@ LIMITS = {
     and runs["length_smallest"].pieces("t.pov") == 27,
     "about 2.2e-308": lambda: runs["length_subnormal"].pieces("t.pov") == 51
     and runs["length_smallest"].pieces("t.pov") == 27,
-    "about 2.4 MB": lambda: status_of("address_space_short", 139)
-    and status_of("address_space_enough", 0),
+    "a length of 0.02": lambda: scale_of("length_scale_zero") == "0.00"
+    and scale_of("length_scale_shown") == "0.01",
+    # The smallest limit that runs, and, a little below, the report.
+    "about 2.5 MiB": lambda: about_mib(smallest_working_kib, 2.5)
+    and last_report_kib is not None,
+    # Below it, the failures before the first question, with their statuses.
+    "about 2.4 MiB": lambda: about_mib(early_failure_kib, 2.4)
+    and {139, 127} <= statuses
+    and said("Fatal glibc error: Cannot allocate TLS block"),
     "255 characters": None,
+    # A figure of `make bench`, not a limit: docs/performance.md measures it.
+    "about 1.6 MiB": None,
+    "255 of them": None,
     "about 1e6": None,
 }
 seen = set()
-for name, text in (("README.md", readme), ("korvelan.1", page), ("KORVELAN.doc", manual)):
-    flat = unroff(" ".join(text.split()))
-    for limit in re.findall(r"\d+ characters|from \d+ to \d+|about [0-9.]+(?:e-?\d+)?(?: MB)?",
-                            flat):
+LIMIT = re.compile(r"(?<=up to )[\d,]+ (?:characters|bytes)|(?<=at most )[\d,]+ "
+                   r"(?:characters|bytes|of them)|(?:from )?\d+ to \d{4,}"
+                   r"|about [0-9.]+(?:e-?\d+| MiB| MB)|a length of 0\.\d+")
+for name in texts:
+    for limit in LIMIT.findall(" ".join(prose(name).split())):
         if limit not in LIMITS:
             fail("%s quotes the limit \"%s\", which this check does not know" % (name, limit))
         seen.add(limit)
@@ -348,6 +499,9 @@ for limit in sorted(seen):
     check = LIMITS.get(limit)
     if check is not None and not check():
         fail("korvelan does not keep the limit \"%s\" that the documents quote" % limit)
+print("address space: status 0 from %s KiB, the report down to %s KiB, failures before the "
+      "first question from %s KiB down" % (smallest_working_kib, last_report_kib,
+                                            early_failure_kib))
 print("limits checked: " + ", ".join(sorted(l for l in seen if LIMITS.get(l))))
 
 if failures:

@@ -34,8 +34,10 @@ printf '\n\n\n\n\n\n' |
         CMAKE_FLAGS=-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
         > run.log 2>&1 || status=$?
 [ "$status" -eq 0 ] || fail "make run ended with status $status"
-grep -q "GoogleTest not found, the tests are not built" run.log ||
+grep -q "GoogleTest not found: the program is built without its tests" run.log ||
     fail "configuring did not say that the tests are left out"
+# A user who only builds the program is not sent to the developers' checks.
+! grep -n "make test" run.log || fail "make run's notice sends the user to make test"
 grep -q "KORVELAN_TESTS:BOOL=OFF" build/CMakeCache.txt || fail "the tests are configured"
 [ ! -e build/tests ] || fail "a tests folder was configured"
 grep -q "^\[ KORVELAN V1.0 \]$" run.log || fail "no banner"
@@ -74,7 +76,7 @@ for document in "$page" "$manual"; do
     grep -q /usr/share/korvelan/examples "$document" ||
         fail "${document#"$work"/} does not name /usr/share/korvelan/examples"
 done
-grep -q '^\.I /usr/share/doc/korvelan/KORVELAN\.doc$' "$page" ||
+grep -q "/usr/share/doc/korvelan/KORVELAN\.doc" "$page" ||
     fail "the manual page does not name /usr/share/doc/korvelan/KORVELAN.doc"
 [ "$(grep -c $'\r$' "$manual")" -eq "$(wc -l < "$manual")" ] ||
     fail "the installed KORVELAN.doc has lines without CR LF"
