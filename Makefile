@@ -202,13 +202,16 @@ $(WEB_SITE)/%.gz $(WEB_SITE)/%.br: $(WEB_SITE)/% $(TOP)/web/compress.mjs
 
 # The module under node's WASI against the console program on the
 # end-to-end jobs, then the page from a local server in headless Chromium,
-# and in Firefox on a virtual X display (headless Firefox has no WebGL).
+# and in Firefox on a virtual X display (headless Firefox has no WebGL),
+# then the page's 3D view in both.
 test-web: web build
 	node $(TOP)/web/test/module_test.mjs $(WEB_SITE)/korvelan.wasm $(BUILD)/src/app/korvelan \
 	    $(TOP)/tests/e2e/golden
 	node $(TOP)/web/test/page_test.mjs $(WEB_SITE) $(BUILD)/src/app/korvelan $(TOP)/tests/e2e/golden chromium
 	xvfb-run -a node $(TOP)/web/test/page_test.mjs $(WEB_SITE) $(BUILD)/src/app/korvelan \
 	    $(TOP)/tests/e2e/golden firefox
+	node $(TOP)/web/test/view_test.mjs $(WEB_SITE) chromium
+	xvfb-run -a node $(TOP)/web/test/view_test.mjs $(WEB_SITE) firefox
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_AARCH64) $(BUILD_WINDOWS) $(BUILD_FUZZ) $(BUILD_BENCH) \

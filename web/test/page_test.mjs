@@ -8,19 +8,20 @@
 // WebGL, without JavaScript (it says so), offline, and from a copied
 // address. Prints the first-picture and largest-draw figures. Keeps
 // screenshots beside the site (../screenshot.png, ../screenshot-phone.png).
+// The 3D view's own checks are in view_test.mjs.
 //
 //   node web/test/page_test.mjs SITE_DIR KORVELAN_PROGRAM GOLDEN_DIR [chromium|firefox]
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { createServer } from 'node:http';
 import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, extname, join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
 import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 
-import puppeteer from 'puppeteer-core';
-
+import {
+  canvasColours, desktop, openPage as openSitePage, startSite, visible, watchdog as startWatchdog,
+} from './browser.mjs';
 import { fnv1a64, jobs, largest } from './jobs.mjs';
 import { launchOptions, printFigures } from './timing.mjs';
 
@@ -32,7 +33,6 @@ if (!goldenDir || !launchOptions[engine]) {
 }
 const chromium = engine === 'chromium';
 const screenshots = { desktop: join(dirname(site), 'screenshot.png'), phone: join(dirname(site), 'screenshot-phone.png') };
-const desktop = { width: 1280, height: 800 };
 // Firefox over WebDriver BiDi takes a viewport's size alone.
 const phone = chromium ? { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 }
   : { width: 390, height: 844 };
@@ -61,12 +61,6 @@ const reportedMessage = (consoleText) => /ERROR! \x07\n(.*)\n- Exiting program/s
 
 // --- the server and the browser ---------------------------------------------------
 
-const types = {
-  '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
-  '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml', '.png': 'image/png',
-};
-const served = [];
-let offline = false;  // then every request fails as without a network
 // Then the site is served as a new build would be: a page that says so, and
 // a service worker with another digest of the site's files.
 let rebuilt = false;
@@ -74,39 +68,20 @@ const asRebuilt = {
   '/': (body) => body.toString().replace('<h1>korvelan</h1>', '<h1>korvelan, rebuilt</h1>'),
   '/sw.js': (body) => body.toString().replace(/const version = '([^']*)'/, "const version = '$1-rebuilt'"),
 };
-const server = createServer((request, response) => {
-  if (offline) {
-    request.socket.destroy();
-    return;
-  }
-  const path = new URL(request.url, 'http://localhost').pathname;
-  const file = join(site, path === '/' ? 'index.html' : path);
-  served.push(path);
-  try {
-    const body = rebuilt && asRebuilt[path] ? asRebuilt[path](readFileSync(file)) : readFileSync(file);
-    response.writeHead(200, { 'Content-Type': types[extname(file)] ?? 'application/octet-stream' });
-    response.end(body);
-  } catch {
-    response.writeHead(404).end();
-  }
-});
+// While `serving.offline`, every request fails as without a network.
+const serving = { change: (path, body) => (rebuilt && asRebuilt[path] ? asRebuilt[path](body) : undefined) };
 
-const profile = mkdtempSync(join(tmpdir(), `korvelan-${engine}-`));
 const downloads = mkdtempSync(join(tmpdir(), 'korvelan-downloads-'));
+let running;  // the local server and the browser
 let browser;
 let origin;
 let finishedDownloads;  // Chromium: guid -> the name of the completed download
 
-// Guards the whole run: a hung browser must not stall `make test`.
-const watchdog = setTimeout(() => {
-  console.error(`page checks in ${engine}: out of time`);
-  process.exit(1);
-}, 420000);
+const watchdog = startWatchdog(`page checks in ${engine}`, 420000);
 
 before(async () => {
-  await new Promise((ready) => server.listen(0, '127.0.0.1', ready));
-  origin = `http://127.0.0.1:${server.address().port}`;
-  browser = await puppeteer.launch(launchOptions[engine](profile));
+  running = await startSite(site, engine, serving);
+  ({ browser, origin } = running);
   if (chromium) {
     const session = await browser.target().createCDPSession();
     await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
@@ -123,9 +98,7 @@ before(async () => {
 
 after(async () => {
   clearTimeout(watchdog);
-  await browser?.close();
-  server.close();
-  rmSync(profile, { recursive: true, force: true });
+  await running?.close();
   rmSync(downloads, { recursive: true, force: true });
 });
 
@@ -153,29 +126,8 @@ function keepSaves(passOn) {
 // Opens the page (at `path`, with `viewport`), every request of which must
 // go to the local server; waits until it has run the program once.
 // `beforeLoad` runs in the page before its scripts.
-async function openPage({ path = '/', viewport = desktop, beforeLoad } = {}) {
-  const page = await browser.newPage();
-  await page.setViewport(viewport);
-  const foreign = [];
-  page.on('request', (request) => {
-    if (![origin, 'blob:', 'data:'].some((start) => request.url().startsWith(start))) {
-      foreign.push(request.url());
-    }
-  });
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  await page.evaluateOnNewDocument(keepSaves, chromium);
-  if (beforeLoad) {
-    await page.evaluateOnNewDocument(beforeLoad);
-  }
-  await page.goto(`${origin}${path}`);
-  await page.waitForSelector('body[data-ready]', { timeout: 60000 });
-  page.checks = () => {
-    assert.deepEqual(foreign, [], 'the page fetched from another site');
-    assert.deepEqual(errors, [], 'errors in the page');
-  };
-  return page;
-}
+const openPage = ({ beforeLoad = [], ...options } = {}) =>
+  openSitePage(browser, origin, { ...options, beforeLoad: [[keepSaves, chromium], ...[beforeLoad].flat()] });
 
 const fieldValues = (page) => page.$$eval('#questions input', (all) => all.map((input) => input.value));
 
@@ -253,22 +205,6 @@ async function savesNothing(page, message) {
   assert.equal(await savedCount(page), count, message);
 }
 
-// The share of the canvas's pixels that are the object's red, and of those
-// that are the background, as drawn now.
-async function canvasColours(page) {
-  const pixels = await canvasPixels(page);
-  let red = 0;
-  let background = 0;
-  for (let i = 0; i < pixels.length; i += 4) {
-    const [r, g, b] = pixels.subarray(i, i + 3);
-    if (r > 90 && r > 2.5 * g && r > 2.5 * b) red += 1;
-    if (r > 235 && g > 235 && b > 225) background += 1;
-  }
-  const total = pixels.length / 4;
-  return { red: red / total, background: background / total };
-}
-
-const visible = (page, selector) => page.$eval(selector, (element) => element.checkVisibility());
 
 // --- the checks -----------------------------------------------------------------
 
@@ -547,234 +483,6 @@ test('a run that traps is followed by a new instance of the program', async () =
   await page.close();
 });
 
-// In the page before its scripts: the number of pieces of each instanced
-// draw, in window.korvelanPiecesDrawn.
-function countPiecesDrawn() {
-  window.korvelanPiecesDrawn = [];
-  const draw = WebGL2RenderingContext.prototype.drawElementsInstanced;
-  WebGL2RenderingContext.prototype.drawElementsInstanced = function (...rest) {
-    window.korvelanPiecesDrawn.push(rest[4]);
-    return draw.apply(this, rest);
-  };
-}
-
-const lastPiecesDrawn = (page) => page.evaluate(() => window.korvelanPiecesDrawn.at(-1));
-
-// The RGBA pixels of the 3D view's canvas once the drawing asked for is
-// done, or of the SVG `markup` drawn at the canvas's size.
-async function canvasPixels(page, markup = null) {
-  const data = await page.evaluate(async (markup) => {
-    await new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(drawn)));
-    const canvas = document.getElementById('view');
-    let source = canvas;
-    if (markup) {
-      const holder = document.createElement('div');
-      holder.innerHTML = markup;
-      const svg = holder.firstElementChild;
-      svg.setAttribute('width', canvas.width);
-      svg.setAttribute('height', canvas.height);
-      source = new Image();
-      source.src = `data:image/svg+xml;charset=utf-8,${encodeURIComponent(new XMLSerializer().serializeToString(svg))}`;
-      await source.decode();
-    }
-    const copy = document.createElement('canvas');
-    copy.width = canvas.width;
-    copy.height = canvas.height;
-    const context = copy.getContext('2d');
-    context.drawImage(source, 0, 0, copy.width, copy.height);
-    const pixels = context.getImageData(0, 0, copy.width, copy.height).data;
-    let text = '';
-    for (let at = 0; at < pixels.length; at += 0x8000) {
-      text += String.fromCharCode(...pixels.subarray(at, at + 0x8000));
-    }
-    return btoa(text);
-  }, markup);
-  return Buffer.from(data, 'base64');
-}
-
-// Zooms the picture out by `steps` presses of -, drawn once, and waits for it.
-async function zoomOut(page, steps) {
-  const drawn = await page.evaluate(() => window.korvelanPiecesDrawn.length);
-  await page.evaluate((times) => {
-    for (let i = 0; i < times; i++) {
-      document.getElementById('view').dispatchEvent(new KeyboardEvent('keydown', { key: '-' }));
-    }
-  }, steps);
-  await page.waitForFunction((before) => window.korvelanPiecesDrawn.length > before, { timeout: 120000 }, drawn);
-}
-
-// The number of pixels of two same-sized RGBA pictures that differ by more
-// than `levels` in a colour channel.
-function pixelsDiffering(a, b, levels) {
-  let count = 0;
-  for (let i = 0; i < a.length; i += 4) {
-    if ([0, 1, 2].some((c) => Math.abs(a[i + c] - b[i + c]) > levels)) {
-      count += 1;
-    }
-  }
-  return count;
-}
-
-test('pieces a pixel or more apart on the screen are all drawn', async (t) => {
-  const cases = [
-    { name: 'the defaults', path: '/' },
-    // 0.1 pixel apart along the object, turned 3 pixels from one to the next.
-    { name: '5000 pieces in 20 twists', path: '/?pieces=5000&twists=20' },
-  ];
-  for (const c of cases) {
-    await t.test(c.name, async () => {
-      const page = await openPage({ path: c.path, beforeLoad: countPiecesDrawn });
-      const pieces = Number(/, (\d+) pieces\.$/.exec(await page.$eval('#file-status', (element) => element.textContent))[1]);
-      assert.equal(await lastPiecesDrawn(page), pieces);
-      await zoomOut(page, 2);
-      assert.equal(await lastPiecesDrawn(page), pieces);
-      page.checks();
-      await page.close();
-    });
-  }
-});
-
-// The largest job's 32,767 pieces lie thousandths of a pixel apart: the
-// preview draws every k-th of them (and the last), with k such that drawn
-// neighbours lie within half a pixel of each other on the screen, so every
-// piece left out lies within a quarter pixel of a drawn one. Compared with
-// the picture of every piece, the same pixels are object and background
-// but for pixels whose centre lies within that quarter pixel of an outline,
-// and every other pixel shows the surface of a piece less than a pixel
-// from the one it shows with every piece, whose shade differs by a few
-// levels (measured: at most 16 but in a few dozen pixels along the
-// outlines). A pixel differs when a channel differs by more than 16
-// levels; at most one in a thousand may (a few hundred pixels, a tenth of
-// this picture's outline pixels): a k four times too large already gives
-// about 190 such pixels, sixteen times too large 3,500.
-test('the largest job drawn from fewer pieces is the picture of every piece', async () => {
-  const views = [['the first view', 0], ['zoomed out', 4]];
-  // The pieces drawn and the pixels of each view, in a page opened on `path`.
-  const pictures = async (path) => {
-    const page = await openPage({ path, beforeLoad: countPiecesDrawn });
-    const shown = [];
-    for (const [, zoom] of views) {
-      if (zoom) {
-        await zoomOut(page, zoom);
-      }
-      shown.push({ drawn: await lastPiecesDrawn(page), pixels: await canvasPixels(page) });
-    }
-    page.checks();
-    await page.close();
-    return shown;
-  };
-  const path = '/?file=largest.pov&pieces=32767';  // the largest job's answers
-  const fewer = await pictures(path);
-  const every = await pictures(`${path}&every-piece`);
-  views.forEach(([view], i) => {
-    const { drawn, pixels } = fewer[i];
-    assert.equal(every[i].drawn, 32767);
-    assert.ok(drawn < 32767, `every piece drawn in ${view}`);
-    assert.equal(pixels.length, every[i].pixels.length);
-    const differing = pixelsDiffering(pixels, every[i].pixels, 16);
-    const total = pixels.length / 4;
-    assert.ok(differing <= total / 1000, `${differing} of ${total} pixels differ in ${view}`);
-    console.log(`# ${engine}: 32767 pieces, ${view}: ${drawn} drawn (k = ${Math.ceil(32766 / (drawn - 1))}); ` +
-                `${differing} of ${total} pixels differ from the picture of every piece`);
-  });
-  // Zoomed out, pieces lie closer together on the screen: fewer are drawn.
-  assert.ok(fewer[1].drawn < fewer[0].drawn, 'as many pieces drawn zoomed out as in the first view');
-});
-
-// In the page before its scripts: what the first picture holds when the 3D
-// view asks for its context (the pieces drawn, and whether it is shown).
-function noteSketchAtWebGL() {
-  const getContext = HTMLCanvasElement.prototype.getContext;
-  HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
-    if (kind === 'webgl2' && window.korvelanSketchAtWebGL === undefined) {
-      const sketch = document.getElementById('sketch');
-      window.korvelanSketchAtWebGL = { pieces: sketch.querySelectorAll('circle').length, shown: sketch.checkVisibility() };
-    }
-    return getContext.call(this, kind, ...rest);
-  };
-}
-
-// The pixels of the object (a shade of its red, lit or dark) in the sketch
-// (drawn onto a canvas of the 3D view's size) or the 3D view, and those in
-// one of them only. The sketch is the page's, or the one of `markup`.
-async function sketchAgainstView(page, markup = null) {
-  const drawn = await canvasPixels(page);
-  const sketched = await canvasPixels(page, markup ?? await page.$eval('#sketch', (sketch) => sketch.outerHTML));
-  // An edge pixel of the sketch is the more covered the more opaque.
-  const object = (pixels, at) => pixels[at + 3] >= 128 && pixels[at] - pixels[at + 1] > 40 && pixels[at] - pixels[at + 2] > 40;
-  let either = 0;
-  let one = 0;
-  for (let at = 0; at < drawn.length; at += 4) {
-    const [inDrawn, inSketch] = [object(drawn, at), object(sketched, at)];
-    either += inDrawn || inSketch ? 1 : 0;
-    one += inDrawn !== inSketch ? 1 : 0;
-  }
-  return { either, one };
-}
-
-test('the first picture, drawn before the 3D view starts, is the object the view then draws', async (t) => {
-  for (const [name, path] of [['the default answers', '/'], ['12 pieces, 3 twists', '/?length=40&pieces=12&twists=3'],
-                              ['32767 pieces', '/?pieces=32767']]) {
-    await t.test(name, async () => {
-      const page = await openPage({ path: `${path}${path.includes('?') ? '&' : '?'}every-piece`, beforeLoad: noteSketchAtWebGL });
-      const atWebGL = await page.evaluate(() => window.korvelanSketchAtWebGL);
-      assert.ok(atWebGL.shown, 'no first picture shown when the 3D view starts');
-      assert.ok(atWebGL.pieces > 0, 'the first picture holds no piece');
-      assert.equal(await visible(page, '#sketch'), false, 'the first picture stays over the 3D view');
-      // The first view, not turned: the outlines agree to within their edge pixels.
-      const { either, one } = await sketchAgainstView(page);
-      assert.ok(either > 0.03 * (await page.$eval('#view', (view) => view.width * view.height)));
-      console.log(`# ${engine}: first picture, ${name}: ${one} of ${either} pixels of the object in it or the 3D view only`);
-      assert.ok(one < 0.025 * either, `${one} of ${either} pixels of the object are in one picture only`);
-      page.checks();
-      await page.close();
-    });
-  }
-});
-
-// In the page before its scripts: its sketch when the page has been read,
-// before any of its modules has run.
-function noteSketchAtParse() {
-  document.addEventListener('readystatechange', () => {
-    if (document.readyState === 'interactive') {
-      const sketch = document.getElementById('sketch');
-      window.korvelanSketchAtParse = { pieces: sketch.querySelectorAll('circle').length, markup: sketch.outerHTML };
-    }
-  });
-}
-
-test('the page itself holds the default answers\' picture, and only at an address without answers', async () => {
-  const page = await openPage({ beforeLoad: noteSketchAtParse });
-  const { pieces, markup } = await page.evaluate(() => window.korvelanSketchAtParse);
-  assert.ok(pieces > 0, 'the page holds no picture before its scripts run');
-  const { either, one } = await sketchAgainstView(page, markup);
-  console.log(`# ${engine}: the page's own picture: ${one} of ${either} pixels of the object in it or the 3D view only`);
-  assert.ok(either > 0 && one < 0.025 * either, `${one} of ${either} pixels of the object are in one picture only`);
-  page.checks();
-  await page.close();
-
-  const answered = await openPage({ path: '/?pieces=7&twists=2', beforeLoad: noteSketchAtParse });
-  assert.equal((await answered.evaluate(() => window.korvelanSketchAtParse)).pieces, 0,
-               'the default answers\' picture shown for other answers');
-  answered.checks();
-  await answered.close();
-});
-
-test('a lost WebGL context comes back with the object', async () => {
-  const page = await openPage();
-  await page.evaluate(() => {
-    window.lose = document.getElementById('view').getContext('webgl2').getExtension('WEBGL_lose_context');
-    window.lose.loseContext();
-  });
-  await page.waitForFunction(() => document.getElementById('view').getContext('webgl2').isContextLost());
-  const drawn = await page.evaluate(() => window.korvelanTimings.latestPicture);
-  await page.evaluate(() => window.lose.restoreContext());
-  await page.waitForFunction((before) => window.korvelanTimings.latestPicture > before, { timeout: 20000 }, drawn);
-  assert.ok((await canvasColours(page)).red > 0.03, 'the object is not drawn again');
-  page.checks();
-  await page.close();
-});
-
 test('without WebGL: no picture box, nothing to focus in its place, the note, and the file', async () => {
   const page = await openPage({
     beforeLoad: () => {
@@ -854,7 +562,7 @@ function controlledByWorker(page) {
 test('after one visit the page opens and saves without a network', async () => {
   const page = await openPage();
   await controlledByWorker(page);
-  offline = true;
+  serving.offline = true;
   try {
     await page.goto(`${origin}/?pieces=7&twists=2`);
     await page.waitForSelector('body[data-ready]', { timeout: 30000 });
@@ -863,7 +571,7 @@ test('after one visit the page opens and saves without a network', async () => {
     assert.ok(saved.bytes.equals(fileOf(['', '', '', '', '7', '2'])));
     assert.ok((await canvasColours(page)).red > 0.03, 'no object offline');
   } finally {
-    offline = false;
+    serving.offline = false;
   }
   page.checks();
   await page.close();
@@ -882,13 +590,13 @@ test('a new build replaces the cached page after one visit to it', async () => {
       const names = await caches.keys();
       return names.length === 1 && names[0] !== old;
     }, { timeout: 30000, polling: 100 }, first);
-    offline = true;
+    serving.offline = true;
     await page.goto(`${origin}/`);
     await page.waitForSelector('body[data-ready]', { timeout: 30000 });
     assert.equal(await page.$eval('h1', (heading) => heading.textContent), 'korvelan, rebuilt');
   } finally {
     rebuilt = false;
-    offline = false;
+    serving.offline = false;
   }
   // The checks after this one get the site as built.
   await page.evaluate(async () => {
@@ -901,8 +609,8 @@ test('a new build replaces the cached page after one visit to it', async () => {
 
 test('the site: what the page loads is in it, pre-compressed copies, installable', { skip: !chromium && 'once, in Chromium' }, async () => {
   const files = new Set(readdirSync(site));
-  assert.ok(served.length > 0);
-  for (const path of served) {
+  assert.ok(serving.served.length > 0);
+  for (const path of serving.served) {
     assert.ok(path === '/' || files.has(path.slice(1)), `${path} is not in the site`);
   }
   for (const name of ['index.html', 'korvelan.js', 'korvelan.wasm', 'style.css', 'sw.js']) {

@@ -1,0 +1,143 @@
+// What the page's browser checks share: the site served from a local
+// server, a browser on it (headless Chromium, or Firefox on an X display),
+// pages opened on it, and the 3D view's pixels read back.
+import assert from 'node:assert/strict';
+import { createServer } from 'node:http';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { extname, join } from 'node:path';
+
+import puppeteer from 'puppeteer-core';
+
+import { launchOptions } from './timing.mjs';
+
+export const desktop = { width: 1280, height: 800 };
+
+const types = {
+  '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
+  '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml', '.png': 'image/png',
+};
+
+// Serves the folder `site` on 127.0.0.1 and starts `engine` (chromium or
+// firefox) with a profile of its own. `serving` may change what the server
+// does: while `serving.offline`, every request fails as without a network;
+// `serving.change(path, body)` may give another body for a path; every
+// path asked for is added to `serving.served`. Returns the server's
+// origin, the browser, and `close()`, which ends both.
+export async function startSite(site, engine, serving = {}) {
+  serving.served ??= [];
+  const server = createServer((request, response) => {
+    if (serving.offline) {
+      request.socket.destroy();
+      return;
+    }
+    const path = new URL(request.url, 'http://localhost').pathname;
+    const file = join(site, path === '/' ? 'index.html' : path);
+    serving.served.push(path);
+    try {
+      const body = readFileSync(file);
+      response.writeHead(200, { 'Content-Type': types[extname(file)] ?? 'application/octet-stream' });
+      response.end(serving.change?.(path, body) ?? body);
+    } catch {
+      response.writeHead(404).end();
+    }
+  });
+  await new Promise((ready) => server.listen(0, '127.0.0.1', ready));
+  const profile = mkdtempSync(join(tmpdir(), `korvelan-${engine}-`));
+  const browser = await puppeteer.launch(launchOptions[engine](profile));
+  return {
+    origin: `http://127.0.0.1:${server.address().port}`,
+    browser,
+    async close() {
+      await browser.close();
+      server.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// Ends the process when the checks take longer than `ms`: a hung browser
+// must not stall `make test`. Returns the timer, to be cleared at the end.
+export function watchdog(what, ms) {
+  return setTimeout(() => {
+    console.error(`${what}: out of time`);
+    process.exit(1);
+  }, ms);
+}
+
+// Opens the page of `origin` at `path`, with `viewport`, in `browser`;
+// every request must go to that origin. Each of `beforeLoad` (a function
+// or [function, ...its arguments], or a list of these) runs in the page
+// before its scripts. Waits until the page has run the program once. The page's `checks()` asserts that it
+// fetched nothing from elsewhere and threw no error.
+export async function openPage(browser, origin, { path = '/', viewport = desktop, beforeLoad = [] } = {}) {
+  const page = await browser.newPage();
+  await page.setViewport(viewport);
+  const foreign = [];
+  page.on('request', (request) => {
+    if (![origin, 'blob:', 'data:'].some((start) => request.url().startsWith(start))) {
+      foreign.push(request.url());
+    }
+  });
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  for (const script of [beforeLoad].flat()) {
+    await page.evaluateOnNewDocument(...[script].flat());
+  }
+  await page.goto(`${origin}${path}`);
+  await page.waitForSelector('body[data-ready]', { timeout: 60000 });
+  page.checks = () => {
+    assert.deepEqual(foreign, [], 'the page fetched from another site');
+    assert.deepEqual(errors, [], 'errors in the page');
+  };
+  return page;
+}
+
+// The RGBA pixels of the 3D view's canvas once the drawing asked for is
+// done, or of the SVG `markup` drawn at the canvas's size.
+export async function canvasPixels(page, markup = null) {
+  const data = await page.evaluate(async (markup) => {
+    await new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(drawn)));
+    const canvas = document.getElementById('view');
+    let source = canvas;
+    if (markup) {
+      const holder = document.createElement('div');
+      holder.innerHTML = markup;
+      const svg = holder.firstElementChild;
+      svg.setAttribute('width', canvas.width);
+      svg.setAttribute('height', canvas.height);
+      source = new Image();
+      source.src = `data:image/svg+xml;charset=utf-8,${encodeURIComponent(new XMLSerializer().serializeToString(svg))}`;
+      await source.decode();
+    }
+    const copy = document.createElement('canvas');
+    copy.width = canvas.width;
+    copy.height = canvas.height;
+    const context = copy.getContext('2d');
+    context.drawImage(source, 0, 0, copy.width, copy.height);
+    const pixels = context.getImageData(0, 0, copy.width, copy.height).data;
+    let text = '';
+    for (let at = 0; at < pixels.length; at += 0x8000) {
+      text += String.fromCharCode(...pixels.subarray(at, at + 0x8000));
+    }
+    return btoa(text);
+  }, markup);
+  return Buffer.from(data, 'base64');
+}
+
+// The share of the canvas's pixels that are the object's red, and of those
+// that are the background, as drawn now.
+export async function canvasColours(page) {
+  const pixels = await canvasPixels(page);
+  let red = 0;
+  let background = 0;
+  for (let i = 0; i < pixels.length; i += 4) {
+    const [r, g, b] = pixels.subarray(i, i + 3);
+    if (r > 90 && r > 2.5 * g && r > 2.5 * b) red += 1;
+    if (r > 235 && g > 235 && b > 225) background += 1;
+  }
+  const total = pixels.length / 4;
+  return { red: red / total, background: background / total };
+}
+
+export const visible = (page, selector) => page.$eval(selector, (element) => element.checkVisibility());

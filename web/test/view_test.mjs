@@ -1,0 +1,235 @@
+// The page's 3D view in a browser (headless Chromium, or Firefox on an X
+// display), served from a local server: it draws fewer pieces only where
+// they lie closer together than a pixel, and then the picture of every
+// piece; the first picture, drawn before the view starts, is the object the
+// view then draws; a lost WebGL context comes back with the object.
+//
+//   node web/test/view_test.mjs SITE_DIR [chromium|firefox]
+import assert from 'node:assert/strict';
+import { resolve } from 'node:path';
+import { after, before, test } from 'node:test';
+
+import {
+  canvasColours, canvasPixels, openPage as openSitePage, startSite, visible, watchdog as startWatchdog,
+} from './browser.mjs';
+import { launchOptions } from './timing.mjs';
+
+const site = process.argv[2] && resolve(process.argv[2]);
+const engine = process.argv[3] ?? 'chromium';
+if (!site || !launchOptions[engine]) {
+  console.error('usage: view_test.mjs SITE_DIR [chromium|firefox]');
+  process.exit(2);
+}
+
+let running;  // the local server and the browser
+const watchdog = startWatchdog(`view checks in ${engine}`, 420000);
+
+before(async () => {
+  running = await startSite(site, engine);
+});
+
+after(async () => {
+  clearTimeout(watchdog);
+  await running?.close();
+});
+
+// Opens the page (at `path`); waits until it has run the program once.
+// `beforeLoad` runs in the page before its scripts.
+const openPage = (options) => openSitePage(running.browser, running.origin, options);
+
+// In the page before its scripts: the number of pieces of each instanced
+// draw, in window.korvelanPiecesDrawn.
+function countPiecesDrawn() {
+  window.korvelanPiecesDrawn = [];
+  const draw = WebGL2RenderingContext.prototype.drawElementsInstanced;
+  WebGL2RenderingContext.prototype.drawElementsInstanced = function (...rest) {
+    window.korvelanPiecesDrawn.push(rest[4]);
+    return draw.apply(this, rest);
+  };
+}
+
+const lastPiecesDrawn = (page) => page.evaluate(() => window.korvelanPiecesDrawn.at(-1));
+
+// Zooms the picture out by `steps` presses of -, drawn once, and waits for it.
+async function zoomOut(page, steps) {
+  const drawn = await page.evaluate(() => window.korvelanPiecesDrawn.length);
+  await page.evaluate((times) => {
+    for (let i = 0; i < times; i++) {
+      document.getElementById('view').dispatchEvent(new KeyboardEvent('keydown', { key: '-' }));
+    }
+  }, steps);
+  await page.waitForFunction((before) => window.korvelanPiecesDrawn.length > before, { timeout: 120000 }, drawn);
+}
+
+// The number of pixels of two same-sized RGBA pictures that differ by more
+// than `levels` in a colour channel.
+function pixelsDiffering(a, b, levels) {
+  let count = 0;
+  for (let i = 0; i < a.length; i += 4) {
+    if ([0, 1, 2].some((c) => Math.abs(a[i + c] - b[i + c]) > levels)) {
+      count += 1;
+    }
+  }
+  return count;
+}
+
+test('pieces a pixel or more apart on the screen are all drawn', async (t) => {
+  const cases = [
+    { name: 'the defaults', path: '/' },
+    // 0.1 pixel apart along the object, turned 3 pixels from one to the next.
+    { name: '5000 pieces in 20 twists', path: '/?pieces=5000&twists=20' },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const page = await openPage({ path: c.path, beforeLoad: countPiecesDrawn });
+      const pieces = Number(/, (\d+) pieces\.$/.exec(await page.$eval('#file-status', (element) => element.textContent))[1]);
+      assert.equal(await lastPiecesDrawn(page), pieces);
+      await zoomOut(page, 2);
+      assert.equal(await lastPiecesDrawn(page), pieces);
+      page.checks();
+      await page.close();
+    });
+  }
+});
+
+// The largest job's 32,767 pieces lie thousandths of a pixel apart: the
+// preview draws every k-th of them (and the last), with k such that drawn
+// neighbours lie within half a pixel of each other on the screen, so every
+// piece left out lies within a quarter pixel of a drawn one. Compared with
+// the picture of every piece, the same pixels are object and background
+// but for pixels whose centre lies within that quarter pixel of an outline,
+// and every other pixel shows the surface of a piece less than a pixel
+// from the one it shows with every piece, whose shade differs by a few
+// levels (measured: at most 16 but in a few dozen pixels along the
+// outlines). A pixel differs when a channel differs by more than 16
+// levels; at most one in a thousand may (a few hundred pixels, a tenth of
+// this picture's outline pixels): a k four times too large already gives
+// about 190 such pixels, sixteen times too large 3,500.
+test('the largest job drawn from fewer pieces is the picture of every piece', async () => {
+  const views = [['the first view', 0], ['zoomed out', 4]];
+  // The pieces drawn and the pixels of each view, in a page opened on `path`.
+  const pictures = async (path) => {
+    const page = await openPage({ path, beforeLoad: countPiecesDrawn });
+    const shown = [];
+    for (const [, zoom] of views) {
+      if (zoom) {
+        await zoomOut(page, zoom);
+      }
+      shown.push({ drawn: await lastPiecesDrawn(page), pixels: await canvasPixels(page) });
+    }
+    page.checks();
+    await page.close();
+    return shown;
+  };
+  const path = '/?file=largest.pov&pieces=32767';  // the largest job's answers
+  const fewer = await pictures(path);
+  const every = await pictures(`${path}&every-piece`);
+  views.forEach(([view], i) => {
+    const { drawn, pixels } = fewer[i];
+    assert.equal(every[i].drawn, 32767);
+    assert.ok(drawn < 32767, `every piece drawn in ${view}`);
+    assert.equal(pixels.length, every[i].pixels.length);
+    const differing = pixelsDiffering(pixels, every[i].pixels, 16);
+    const total = pixels.length / 4;
+    assert.ok(differing <= total / 1000, `${differing} of ${total} pixels differ in ${view}`);
+    console.log(`# ${engine}: 32767 pieces, ${view}: ${drawn} drawn (k = ${Math.ceil(32766 / (drawn - 1))}); ` +
+                `${differing} of ${total} pixels differ from the picture of every piece`);
+  });
+  // Zoomed out, pieces lie closer together on the screen: fewer are drawn.
+  assert.ok(fewer[1].drawn < fewer[0].drawn, 'as many pieces drawn zoomed out as in the first view');
+});
+
+// In the page before its scripts: what the first picture holds when the 3D
+// view asks for its context (the pieces drawn, and whether it is shown).
+function noteSketchAtWebGL() {
+  const getContext = HTMLCanvasElement.prototype.getContext;
+  HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+    if (kind === 'webgl2' && window.korvelanSketchAtWebGL === undefined) {
+      const sketch = document.getElementById('sketch');
+      window.korvelanSketchAtWebGL = { pieces: sketch.querySelectorAll('circle').length, shown: sketch.checkVisibility() };
+    }
+    return getContext.call(this, kind, ...rest);
+  };
+}
+
+// The pixels of the object (a shade of its red, lit or dark) in the sketch
+// (drawn onto a canvas of the 3D view's size) or the 3D view, and those in
+// one of them only. The sketch is the page's, or the one of `markup`.
+async function sketchAgainstView(page, markup = null) {
+  const drawn = await canvasPixels(page);
+  const sketched = await canvasPixels(page, markup ?? await page.$eval('#sketch', (sketch) => sketch.outerHTML));
+  // An edge pixel of the sketch is the more covered the more opaque.
+  const object = (pixels, at) => pixels[at + 3] >= 128 && pixels[at] - pixels[at + 1] > 40 && pixels[at] - pixels[at + 2] > 40;
+  let either = 0;
+  let one = 0;
+  for (let at = 0; at < drawn.length; at += 4) {
+    const [inDrawn, inSketch] = [object(drawn, at), object(sketched, at)];
+    either += inDrawn || inSketch ? 1 : 0;
+    one += inDrawn !== inSketch ? 1 : 0;
+  }
+  return { either, one };
+}
+
+test('the first picture, drawn before the 3D view starts, is the object the view then draws', async (t) => {
+  for (const [name, path] of [['the default answers', '/'], ['12 pieces, 3 twists', '/?length=40&pieces=12&twists=3'],
+                              ['32767 pieces', '/?pieces=32767']]) {
+    await t.test(name, async () => {
+      const page = await openPage({ path: `${path}${path.includes('?') ? '&' : '?'}every-piece`, beforeLoad: noteSketchAtWebGL });
+      const atWebGL = await page.evaluate(() => window.korvelanSketchAtWebGL);
+      assert.ok(atWebGL.shown, 'no first picture shown when the 3D view starts');
+      assert.ok(atWebGL.pieces > 0, 'the first picture holds no piece');
+      assert.equal(await visible(page, '#sketch'), false, 'the first picture stays over the 3D view');
+      // The first view, not turned: the outlines agree to within their edge pixels.
+      const { either, one } = await sketchAgainstView(page);
+      assert.ok(either > 0.03 * (await page.$eval('#view', (view) => view.width * view.height)));
+      console.log(`# ${engine}: first picture, ${name}: ${one} of ${either} pixels of the object in it or the 3D view only`);
+      assert.ok(one < 0.025 * either, `${one} of ${either} pixels of the object are in one picture only`);
+      page.checks();
+      await page.close();
+    });
+  }
+});
+
+// In the page before its scripts: its sketch when the page has been read,
+// before any of its modules has run.
+function noteSketchAtParse() {
+  document.addEventListener('readystatechange', () => {
+    if (document.readyState === 'interactive') {
+      const sketch = document.getElementById('sketch');
+      window.korvelanSketchAtParse = { pieces: sketch.querySelectorAll('circle').length, markup: sketch.outerHTML };
+    }
+  });
+}
+
+test('the page itself holds the default answers\' picture, and only at an address without answers', async () => {
+  const page = await openPage({ beforeLoad: noteSketchAtParse });
+  const { pieces, markup } = await page.evaluate(() => window.korvelanSketchAtParse);
+  assert.ok(pieces > 0, 'the page holds no picture before its scripts run');
+  const { either, one } = await sketchAgainstView(page, markup);
+  console.log(`# ${engine}: the page's own picture: ${one} of ${either} pixels of the object in it or the 3D view only`);
+  assert.ok(either > 0 && one < 0.025 * either, `${one} of ${either} pixels of the object are in one picture only`);
+  page.checks();
+  await page.close();
+
+  const answered = await openPage({ path: '/?pieces=7&twists=2', beforeLoad: noteSketchAtParse });
+  assert.equal((await answered.evaluate(() => window.korvelanSketchAtParse)).pieces, 0,
+               'the default answers\' picture shown for other answers');
+  answered.checks();
+  await answered.close();
+});
+
+test('a lost WebGL context comes back with the object', async () => {
+  const page = await openPage();
+  await page.evaluate(() => {
+    window.lose = document.getElementById('view').getContext('webgl2').getExtension('WEBGL_lose_context');
+    window.lose.loseContext();
+  });
+  await page.waitForFunction(() => document.getElementById('view').getContext('webgl2').isContextLost());
+  const drawn = await page.evaluate(() => window.korvelanTimings.latestPicture);
+  await page.evaluate(() => window.lose.restoreContext());
+  await page.waitForFunction((before) => window.korvelanTimings.latestPicture > before, { timeout: 20000 }, drawn);
+  assert.ok((await canvasColours(page)).red > 0.03, 'the object is not drawn again');
+  page.checks();
+  await page.close();
+});
+
