@@ -327,7 +327,7 @@ for name in MARKDOWN:
             quotes.append((name, span))
         elif span.startswith("korvelan: "):
             quotes.append((name, span))
-        elif re.match(r"(make|povray|printf|korvelan|cmake|python3) ", span):
+        elif re.match(r"(sudo |apt|make|povray|printf|korvelan|cmake|python3)\S* ", span):
             commands.append((name, span))
     for block in blocks:
         lines = [line for line in block if line.strip() and line.strip() != "..."]
@@ -346,6 +346,15 @@ for name in MARKDOWN:
             file_quotes.append((name, quote))
         elif not quote.startswith(("http", "/")):
             quotes.append((name, quote))
+
+# The commands in the examples' comments and the packages' READMEs: the
+# lines indented below the text.
+for name in COMMENTED + PLAIN:
+    for line in prose(name).split("\n") if name in COMMENTED else texts[name].split("\n"):
+        if COMMAND.match(line.strip()) and (name in COMMENTED or line.startswith("    ")):
+            if re.match(r"(povray|make|printf|korvelan|cp|cd|man|export|\"|/usr|C:|PS )",
+                        line.strip()):
+                commands.append((name, line.strip()))
 
 # The reference's EXIT STATUS: every status it lists.
 exit_part = re.search(r"^# EXIT STATUS\n(.*?)^# ", texts[REFERENCE], re.S | re.M)
@@ -395,7 +404,7 @@ OPTIONS = script_options("twist-animation.sh")
 MADE = ("build/", "build-", "dist/", "twist", "spiral", "korvelan-", "web/node_modules")
 
 for document, command in commands:
-    for target in re.findall(r"\bmake ([a-z][a-z0-9-]*)", command):
+    for target in re.findall(r"(?:^|[;&|(] *|sudo )make ([a-z][a-z0-9-]*)", command):
         if target not in TARGETS:
             fail("%s: `%s` names the make target %s, which the Makefile lacks"
                  % (document, command, target))
@@ -405,6 +414,22 @@ for document, command in commands:
         if before.count('"') % 2 == 0:
             fail("%s: `%s` names the installed path %s unquoted" % (document, command,
                                                                         match.group(0)))
+# The packages' names, as scripts/package.sh makes them for this version.
+with open(os.path.join(SOURCE, "CMakeLists.txt"), encoding="utf-8") as cmake_lists:
+    VERSION = re.search(r"project\(korvelan VERSION ([\d.]+)", cmake_lists.read()).group(1)
+ARTEFACTS = [r"korvelan_%s_(amd64|arm64|ARCH)\.deb" % re.escape(VERSION),
+             r"korvelan-%s-linux-(x86_64|aarch64|MACHINE)\.tar\.gz" % re.escape(VERSION),
+             r"korvelan-%s-windows-x86_64\.zip" % re.escape(VERSION),
+             r"korvelan-%s\.tar\.gz" % re.escape(VERSION)]
+for name in texts:
+    for artefact in re.findall(r"korvelan[_-][\w.-]*\.(?:deb|tar\.gz|zip)", prose(name)):
+        if not any(re.fullmatch(pattern, artefact) for pattern in ARTEFACTS):
+            fail("%s names the package %s, which scripts/package.sh does not make" % (name, artefact))
+for document, command in commands:
+    for package in re.findall(r"apt(?:-get)? install (\S+\.deb)", command):
+        if not package.startswith("./dist/"):
+            fail("%s: `%s`: the package is ./dist/%s" % (document, command, os.path.basename(package)))
+
 for name in texts:
     flat = " ".join(prose(name).split())
     for option in re.findall(r"(?<![\w-])(--[a-z]+(?:-[a-z]+)*)", flat):
