@@ -2,7 +2,8 @@
 -- metadata field "form" (doc, man or windows). A block
 --   <!-- for: FORMS -->
 -- keeps the blocks after it only in the forms it names, up to the next one;
--- "for: all" keeps them in every form. For the manual page, a code block is
+-- "for: all" keeps them in every form. In plain text a code span is set in
+-- double quotes, but for a definition's term. For the manual page, a code block is
 -- written as roff with no-fill and the code spans in bold, so that the page
 -- uses only what man, groff and mandoc all know.
 local form
@@ -37,6 +38,19 @@ function Pandoc(doc)
     end
   end
   doc.blocks = kept
+  if form ~= 'man' then
+    -- Plain text: the terms of a definition list (the messages) stand as
+    -- they are; any other code span is set in double quotes.
+    doc = doc:walk {
+      DefinitionList = function(list)
+        for _, item in ipairs(list.content) do
+          item[1] = item[1]:walk { Code = function(code) return pandoc.Str(code.text) end }
+        end
+        return list
+      end,
+    }
+    doc = doc:walk { Code = function(code) return pandoc.Str('"' .. code.text .. '"') end }
+  end
   if form == 'man' then
     doc = doc:walk {
       Code = function(code) return pandoc.Strong { pandoc.Str(code.text) } end,
