@@ -2,7 +2,9 @@
 // the folder that holds the file (twist.pov unless you answered another
 // name), with EXAMPLES the folder of this scene and of twist_frame.inc:
 //
-//   povray "+IEXAMPLES/twist_scene.pov" "+LEXAMPLES" +Otwist.png +W480 +H640 +A -D -GW
+//   povray '+I"EXAMPLES/twist_scene.pov"' '+L"EXAMPLES"' +Otwist.png +W480 +H640 +A -D -GW
+//
+// (POV-Ray ends an option at a blank unless its path is in double quotes.)
 //
 // For other names, change the file name (question 1) in the #include line
 // and the union name (question 2) in the #declare of Twisted.

@@ -409,11 +409,17 @@ for document, command in commands:
             fail("%s: `%s` names the make target %s, which the Makefile lacks"
                  % (document, command, target))
     # An installed path in a command is quoted: the prefix may hold a blank.
-    for match in re.finditer(r"/usr/(?:local/)?share/korvelan\S*", command):
+    # POV-Ray reads its options once more and ends one at a blank, so its
+    # options hold the path in double quotes, the whole in single quotes.
+    povray = command.startswith("povray ")
+    for match in re.finditer(r"/usr/(?:local/)?share/korvelan\S*|EXAMPLES\S*", command):
         before = command[:match.start()]
-        if before.count('"') % 2 == 0:
-            fail("%s: `%s` names the installed path %s unquoted" % (document, command,
-                                                                        match.group(0)))
+        quoted = (re.search(r"'\+[IL]\"$", before) is not None if povray
+                  else before.count('"') % 2 == 1)
+        if not quoted:
+            fail("%s: `%s` names the installed path %s unquoted%s"
+                 % (document, command, match.group(0),
+                    " (POV-Ray needs '+L\"PATH\"')" if povray else ""))
 # The packages' names, as scripts/package.sh makes them for this version.
 with open(os.path.join(SOURCE, "CMakeLists.txt"), encoding="utf-8") as cmake_lists:
     VERSION = re.search(r"project\(korvelan VERSION ([\d.]+)", cmake_lists.read()).group(1)
@@ -445,6 +451,32 @@ for name in texts:
             continue
         if not os.path.exists(os.path.join(SOURCE, path)):
             fail("%s names %s, which the source tree does not hold" % (name, path))
+
+# The reference's commands run as written, against an install whose folder
+# holds blanks and brackets: its answers piped in, the povray command line.
+installed = os.path.join(WORK, "an install [1]", "share", "korvelan")
+shutil.copytree(EXAMPLES, os.path.join(installed, "examples"))
+in_folder = os.path.join(WORK, "a scene folder")
+os.makedirs(in_folder)
+shutil.copy(os.path.join(runs["defaults"].folder, "twist.pov"), in_folder)
+ran = 0
+for block in markdown_parts(REFERENCE)[1]:
+    for line in block:
+        command = line.strip()
+        if command.startswith("printf ") and command.endswith("| korvelan"):
+            command = command[:-len("korvelan")] + '"%s"' % KORVELAN
+        elif command.startswith("povray ") and shutil.which("povray"):
+            command += " +W40 +H30"
+        else:
+            continue
+        command = command.replace("/usr/local/share/korvelan", installed)
+        finished = subprocess.run(["bash", "-c", command], cwd=in_folder, capture_output=True,
+                                  stdin=subprocess.DEVNULL, timeout=300)
+        ran += 1
+        if finished.returncode != 0:
+            fail("docs/korvelan.md: `%s` ends with status %d in a folder with blanks:\n%s"
+                 % (line.strip(), finished.returncode, finished.stderr.decode()[-600:]))
+print("%d of the reference's commands run as written" % ran)
 
 # --- Each fact once -------------------------------------------------------------
 
