@@ -480,9 +480,10 @@ print("%d of the reference's commands run as written" % ran)
 
 # --- Each fact once -------------------------------------------------------------
 
+# In the examples, the scene's code holds it (the one example that does);
+# their comments do not repeat it.
 for name in texts:
-    if name != REFERENCE and name not in COMMENTED and re.search(
-            r"#version 1\.0;\s*\n\s*#include", texts[name]):
+    if name != REFERENCE and re.search(r"#version 1\.0;\s*\n\s*#include", prose(name)):
         fail("%s repeats the block that reads the file under #version 1.0: the reference "
              "(docs/korvelan.md) holds it" % name)
 
