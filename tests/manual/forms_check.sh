@@ -18,5 +18,12 @@ for form in KORVELAN.doc korvelan.1 packaging/KORVELAN-windows.doc; do
         failed=1
     fi
 done
+# The Windows form says nothing that only Linux has: no manual page, make,
+# Ctrl-D, ulimit, /dev, bash scripts, or the statuses of signals.
+linux_only='\bman \|\bmake \|Ctrl-D\|ulimit\|/dev/\|\.sh\b\|\b139\b\|\b141\b'
+if grep -n "$linux_only" "$source_dir/packaging/KORVELAN-windows.doc"; then
+    echo "FAIL: the Windows form names what only Linux has (the lines above)" >&2
+    failed=1
+fi
 [ "$failed" -eq 0 ] && echo "PASS: the reference's forms are made from its source"
 exit "$failed"
