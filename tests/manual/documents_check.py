@@ -152,6 +152,10 @@ run("one_piece", answers("t.pov", "", "", "", "1"))
 run("two_pieces", answers("t.pov", "", "", "", "2", ""))
 run("negative_pieces", answers("t.pov", "", "", "", "-5"))
 run("most_pieces", answers("t.pov", "", "", "", "32767", ""))
+# The largest file's size for the default names, and for the name of the
+# whole-job benchmark.
+run("largest_default", answers("twist.pov", "", "", "", "32767", ""))
+run("largest_bench", answers("largest.pov", "", "", "", "32767", ""))
 run("pieces_wrapped", answers("t.pov", "", "", "", "99999"))
 run("pieces_cut", answers("t.pov", "", "", "", "1e2"))
 run("length_too_small", answers("t.pov", "", "", "1.2e-322", ""))
@@ -502,6 +506,11 @@ def scale_of(name):
         return re.search(rb"scale < ([0-9.]+) ", scene.read()).group(1).decode()
 
 
+def size_of(name, file_name):
+    path = os.path.join(runs[name].folder, file_name)
+    return os.path.getsize(path) if os.path.exists(path) else None
+
+
 def about_mib(kib, mib):
     return kib is not None and abs(kib / 1024 - mib) <= 0.05 * mib
 
@@ -538,6 +547,10 @@ LIMITS = {
     "about 2.4 MiB": lambda: about_mib(early_failure_kib, 2.4)
     and {139, 127} <= statuses
     and said("Fatal glibc error: Cannot allocate TLS block"),
+    "2,890,382 bytes for the default names": lambda: size_of("largest_default", "twist.pov") == 2890382,
+    "2,890,386 bytes": lambda: size_of("largest_bench", "largest.pov") == 2890386,
+    # The heap allocations that valgrind counted, a figure of the log.
+    "147,700 bytes": None,
     "255 characters": None,
     # A figure of `make bench`, not a limit: docs/performance.md measures it.
     "about 1.6 MiB": None,
@@ -545,7 +558,7 @@ LIMITS = {
     "about 1e6": None,
 }
 seen = set()
-LIMIT = re.compile(r"(?<=up to )[\d,]+ (?:characters|bytes)|(?<=at most )[\d,]+ "
+LIMIT = re.compile(r"\d{1,3}(?:,\d{3}){2} bytes(?: for the default names)?|(?<=up to )[\d,]+ (?:characters|bytes)|(?<=at most )[\d,]+ "
                    r"(?:characters|bytes|of them)|(?:from )?\d+ to \d{4,}"
                    r"|about [0-9.]+(?:e-?\d+| MiB| MB)|a length of 0\.\d+")
 for name in texts:
