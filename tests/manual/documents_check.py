@@ -32,16 +32,19 @@ may quote. Then:
 
 usage: documents_check.py KORVELAN SOURCE_DIR WORK_DIR
 """
+import fcntl
 import glob
 import html
 import json
 import os
 import re
 import resource
+import select
 import shutil
 import signal
 import subprocess
 import sys
+import time
 
 if len(sys.argv) != 4:
     sys.exit(__doc__)
@@ -166,6 +169,38 @@ run("name_opens_comment", answers("x/*y.pov"))
 run("output_full", stdout=open("/dev/full", "wb"))
 run("input_closed", no_descriptors=True)
 run("reader_quits", reader_quits=True)
+
+# A run that meets another writer's lock on its file: what it says while it
+# waits (read as it comes, up to a deadline), then, the lock let go, its end.
+def lock_wait_run(name="lock_wait"):
+    folder = os.path.join(WORK, name)
+    os.makedirs(folder)
+    holder = os.open(os.path.join(folder, "twist.pov"), os.O_RDWR | os.O_CREAT, 0o644)
+    fcntl.lockf(holder, fcntl.LOCK_EX)
+    process = subprocess.Popen([KORVELAN], cwd=folder, stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    process.stdin.write(DEFAULTS.encode())
+    process.stdin.close()
+    said_so, deadline = b"", time.monotonic() + 10
+    while b"Waiting" not in said_so and time.monotonic() < deadline:
+        ready, _, _ = select.select([process.stdout], [], [], deadline - time.monotonic())
+        if not ready:
+            break
+        chunk = os.read(process.stdout.fileno(), 4096)
+        if not chunk:
+            break
+        said_so += chunk
+    fcntl.lockf(holder, fcntl.LOCK_UN)
+    os.close(holder)
+    said_so += process.stdout.read()
+    code = process.wait(timeout=120)
+    finished = Run.__new__(Run)
+    finished.name, finished.folder, finished.status = name, folder, code
+    finished.text = normalized(said_so.decode("latin-1"))
+    runs[name] = finished
+
+
+lock_wait_run()
 
 # The address space korvelan needs, at its boundary: the smallest limit under
 # which a run ends with status 0, by bisection (where the system places the
