@@ -517,6 +517,28 @@ for block in markdown_parts(REFERENCE)[1]:
                  % (line.strip(), finished.returncode, finished.stderr.decode()[-600:]))
 print("%d of the reference's commands run as written" % ran)
 
+# What the reference says a name must be for POV-Ray, tried with POV-Ray on
+# its own block that reads the file: a name of letters, digits and _ that
+# starts with a letter renders; a keyword, a leading digit, and the name the
+# block declares itself (Scene_Version) do not.
+block = next((b for b in markdown_parts(REFERENCE)[1] if b and b[0] == "#version 3.7;"), None)
+if block is None:
+    fail("docs/korvelan.md shows no scene that reads the file")
+elif shutil.which("povray"):
+    for union, renders in (("Spiral_2", True), ("Scene_Version", False), ("union", False),
+                           ("2Spiral", False)):
+        folder = os.path.join(WORK, "name " + union)
+        os.makedirs(folder)
+        subprocess.run([KORVELAN], cwd=folder, input=answers("twist.pov", union).encode(),
+                       capture_output=True, timeout=60)
+        with open(os.path.join(folder, "scene.pov"), "w", encoding="utf-8") as scene:
+            scene.write("\n".join(block).replace("Macaroni", union) + "\n")
+        rendered = subprocess.run(["povray", "+Iscene.pov", "+Oscene.png", "+W8", "+H6", "-D",
+                                   "-GA"], cwd=folder, capture_output=True, timeout=120)
+        if (rendered.returncode == 0) != renders:
+            fail("the union name %s %s with POV-Ray, unlike what docs/korvelan.md says of names"
+                 % (union, "fails" if renders else "renders"))
+
 # --- Each fact once -------------------------------------------------------------
 
 # In the examples, the scene's code holds it (the one example that does);
