@@ -10,7 +10,7 @@
 // shaded as lit from the upper left; where two pieces cut into each other
 // the nearer one's outline covers the other, which the 3D view then draws
 // exactly.
-import { camera, everyNth, everyPiece, firstView, fitPieces, pieceStep, unionRed } from './preview.js';
+import { camera, drawingOrder, firstView, fitPieces, gathered, pieceFloats, pieceStep, unionRed } from './view_math.js';
 
 const rgb = (colour, factor, add = 0) =>
   `rgb(${colour.map((c) => Math.min(255, Math.round(255 * (c * factor + add)))).join(',')})`;
@@ -29,25 +29,29 @@ const shades = Array.from({ length: directions }, (_, k) => {
 }).join('');
 
 // Draws the pieces of `poses` (rx ry rz tx ty tz each) with the piece
-// shape's X scale `scale` into `svg`, at the size it has on the page.
+// shape's X scale `scale` into `svg`, at the size it has on the page. Every
+// piece when the checks ask the 3D view for every piece (preview.js).
 export function drawSketch(svg, poses, scale) {
   const box = svg.getBoundingClientRect();
-  const { viewBox, content } = sketchMarkup(poses, scale, Math.round(box.width), Math.round(box.height));
+  const everyPiece = globalThis.korvelanViewChecks?.everyPiece === true;
+  const { viewBox, content } = sketchMarkup(poses, scale, Math.round(box.width), Math.round(box.height), { everyPiece });
   svg.setAttribute('viewBox', viewBox);
   svg.innerHTML = content;
 }
 
 // The SVG of the pieces of `poses` with the X scale `scale` on a picture of
-// `width` x `height` pixels: the value of its viewBox and its content.
-export function sketchMarkup(poses, scale, width, height) {
+// `width` x `height` pixels: the value of its viewBox and its content. The
+// pieces are those the 3D view's first view draws, or every one.
+export function sketchMarkup(poses, scale, width, height, { everyPiece = false } = {}) {
   width = Math.max(1, width);
   height = Math.max(1, height);
   const fitted = fitPieces(poses, scale);
-  const instances = everyNth(fitted.instances, everyPiece ? 1 : pieceStep(fitted, firstView.radius, width, height));
+  const step = everyPiece ? 1 : pieceStep(fitted, firstView.radius, width, height);
+  const instances = gathered(fitted, drawingOrder(fitted.count, step).sort());
   const { viewProjection } = camera(firstView, width, height);
   const outlines = [];
-  for (let at = 0; at < instances.length; at += 12) {
-    const outline = outlineOf(instances.subarray(at, at + 12), fitted.stretch, viewProjection, width, height);
+  for (let at = 0; at < instances.length; at += pieceFloats) {
+    const outline = outlineOf(instances.subarray(at, at + pieceFloats), fitted.stretch, viewProjection, width, height);
     if (outline) {
       outlines.push(outline);
     }

@@ -28,7 +28,7 @@ const marks = () => ({ origin: performance.timeOrigin });
 
 // In the page before its scripts: the end of every instanced draw or copy
 // into the canvas (draws into the page's own framebuffers end with one).
-function markDrawsDone() {
+export function markDrawsDone() {
   window.korvelanDrawsDone = [];
   const pixel = new Uint8Array(4);
   for (const name of ['drawArraysInstanced', 'drawElementsInstanced', 'blitFramebuffer']) {

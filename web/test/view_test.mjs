@@ -1,8 +1,12 @@
 // The page's 3D view in a browser (headless Chromium, or Firefox on an X
 // display), served from a local server: it draws fewer pieces only where
 // they lie closer together than a pixel, and then the picture of every
-// piece; the first picture, drawn before the view starts, is the object the
-// view then draws; a lost WebGL context comes back with the object.
+// piece; it answers each key on the largest object within a second, and
+// its picture drawn in parts is the one drawn at once; the first picture,
+// drawn before the view starts, is the object the view then draws; a lost
+// WebGL context comes back with the object. The checks of the view's
+// arithmetic run once, in Chromium; Firefox adds its own drawing of the
+// page's first picture and its own lost context.
 //
 //   node web/test/view_test.mjs SITE_DIR [chromium|firefox]
 import assert from 'node:assert/strict';
@@ -12,7 +16,7 @@ import { after, before, test } from 'node:test';
 import {
   canvasColours, canvasPixels, openPage as openSitePage, startSite, visible, watchdog as startWatchdog,
 } from './browser.mjs';
-import { launchOptions } from './timing.mjs';
+import { launchOptions, markDrawsDone } from './timing.mjs';
 
 const site = process.argv[2] && resolve(process.argv[2]);
 const engine = process.argv[3] ?? 'chromium';
@@ -21,6 +25,7 @@ if (!site || !launchOptions[engine]) {
   process.exit(2);
 }
 
+const chromium = engine === 'chromium';
 let running;  // the local server and the browser
 const watchdog = startWatchdog(`view checks in ${engine}`, 420000);
 
@@ -37,28 +42,51 @@ after(async () => {
 // `beforeLoad` runs in the page before its scripts.
 const openPage = (options) => openSitePage(running.browser, running.origin, options);
 
-// In the page before its scripts: the number of pieces of each instanced
-// draw, in window.korvelanPiecesDrawn.
+// In the page before its scripts: the number of pieces drawn into each
+// picture (the instanced draws after each clearing of the canvas), in
+// window.korvelanPiecesDrawn.
 function countPiecesDrawn() {
   window.korvelanPiecesDrawn = [];
-  const draw = WebGL2RenderingContext.prototype.drawElementsInstanced;
+  const { clear, drawElementsInstanced } = WebGL2RenderingContext.prototype;
+  WebGL2RenderingContext.prototype.clear = function (...rest) {
+    window.korvelanPiecesDrawn.push(0);
+    return clear.apply(this, rest);
+  };
   WebGL2RenderingContext.prototype.drawElementsInstanced = function (...rest) {
-    window.korvelanPiecesDrawn.push(rest[4]);
-    return draw.apply(this, rest);
+    window.korvelanPiecesDrawn[window.korvelanPiecesDrawn.length - 1] += rest[4];
+    return drawElementsInstanced.apply(this, rest);
   };
 }
 
-const lastPiecesDrawn = (page) => page.evaluate(() => window.korvelanPiecesDrawn.at(-1));
+// In the page before its scripts: the 3D view and the first picture draw
+// every piece whatever the view.
+function askEveryPiece() {
+  window.korvelanViewChecks = { everyPiece: true };
+}
 
-// Zooms the picture out by `steps` presses of -, drawn once, and waits for it.
-async function zoomOut(page, steps) {
-  const drawn = await page.evaluate(() => window.korvelanPiecesDrawn.length);
-  await page.evaluate((times) => {
+// In the page before its scripts: the 3D view draws every piece, each
+// picture at once.
+function askEveryPieceAtOnce() {
+  window.korvelanViewChecks = { everyPiece: true, atOnce: true };
+}
+
+// Waits until the 3D view's picture is drawn whole.
+const wholePicture = (page) => page.waitForSelector('#view[data-picture="whole"]', { timeout: 180000 });
+
+// The pieces in the 3D view's picture once it is drawn whole.
+async function piecesDrawn(page) {
+  await wholePicture(page);
+  return page.evaluate(() => window.korvelanPiecesDrawn.at(-1));
+}
+
+// Presses `key` (+ or -) `times` on the 3D view and waits for the whole picture.
+async function zoom(page, key, times) {
+  await page.evaluate((key, times) => {
     for (let i = 0; i < times; i++) {
-      document.getElementById('view').dispatchEvent(new KeyboardEvent('keydown', { key: '-' }));
+      document.getElementById('view').dispatchEvent(new KeyboardEvent('keydown', { key }));
     }
-  }, steps);
-  await page.waitForFunction((before) => window.korvelanPiecesDrawn.length > before, { timeout: 120000 }, drawn);
+  }, key, times);
+  await wholePicture(page);
 }
 
 // The number of pixels of two same-sized RGBA pictures that differ by more
@@ -73,7 +101,7 @@ function pixelsDiffering(a, b, levels) {
   return count;
 }
 
-test('pieces a pixel or more apart on the screen are all drawn', async (t) => {
+test('pieces a pixel or more apart on the screen are all drawn', { skip: !chromium && 'once, in Chromium: the same arithmetic in both' }, async (t) => {
   const cases = [
     { name: 'the defaults', path: '/' },
     // 0.1 pixel apart along the object, turned 3 pixels from one to the next.
@@ -83,13 +111,43 @@ test('pieces a pixel or more apart on the screen are all drawn', async (t) => {
     await t.test(c.name, async () => {
       const page = await openPage({ path: c.path, beforeLoad: countPiecesDrawn });
       const pieces = Number(/, (\d+) pieces\.$/.exec(await page.$eval('#file-status', (element) => element.textContent))[1]);
-      assert.equal(await lastPiecesDrawn(page), pieces);
-      await zoomOut(page, 2);
-      assert.equal(await lastPiecesDrawn(page), pieces);
+      assert.equal(await piecesDrawn(page), pieces);
+      await zoom(page, '-', 2);
+      assert.equal(await piecesDrawn(page), pieces);
       page.checks();
       await page.close();
     });
   }
+});
+
+// In the page before its scripts: the time of each key pressed on the 3D
+// view, in window.korvelanKeys.
+function noteKeys() {
+  window.korvelanKeys = [];
+  addEventListener('keydown', () => window.korvelanKeys.push(performance.now()), true);
+}
+
+// Zoomed in on the largest job, the pieces lie more than half a pixel apart
+// and every one of them covers much of the picture: each press of + must
+// still be answered by a picture within a second, in software GL.
+test('each press of + on the largest job is answered within a second', { skip: !chromium && 'in Chromium\'s software GL' }, async () => {
+  const page = await openPage({ path: '/?file=largest.pov&pieces=32767', beforeLoad: [markDrawsDone, noteKeys] });
+  await page.waitForFunction(() => window.korvelanDrawsDone.length > 0, { timeout: 60000 });
+  await page.focus('#view');
+  const answered = [];
+  for (let press = 0; press < 6; press++) {
+    await page.keyboard.press('+');
+    const handle = await page.waitForFunction(() => {
+      const key = window.korvelanKeys.at(-1);
+      const drawn = window.korvelanDrawsDone.find((time) => time > key);
+      return drawn !== undefined && drawn - key;
+    }, { timeout: 120000, polling: 'raf' });
+    answered.push(await handle.jsonValue());
+  }
+  console.log(`# ${engine}: 32767 pieces, ms from each press of + to the next picture: ${answered.map((ms) => ms.toFixed(0)).join(', ')}`);
+  assert.ok(answered.every((ms) => ms < 1000), `presses of + answered after ${answered.map((ms) => ms.toFixed(0)).join(', ')} ms`);
+  page.checks();
+  await page.close();
 });
 
 // The largest job's 32,767 pieces lie thousandths of a pixel apart: the
@@ -105,17 +163,19 @@ test('pieces a pixel or more apart on the screen are all drawn', async (t) => {
 // levels; at most one in a thousand may (a few hundred pixels, a tenth of
 // this picture's outline pixels): a k four times too large already gives
 // about 190 such pixels, sixteen times too large 3,500.
-test('the largest job drawn from fewer pieces is the picture of every piece', async () => {
-  const views = [['the first view', 0], ['zoomed out', 4]];
+// Zoomed in, every piece is drawn (k = 1), in parts over several frames:
+// the whole picture is the one drawn at once.
+test('the largest job drawn from fewer pieces, in parts, is the picture of every piece drawn at once', { skip: !chromium && 'once, in Chromium: the same arithmetic in both' }, async () => {
+  const views = [['the first view', null], ['zoomed in', ['+', 6]], ['zoomed out', ['-', 10]]];
   // The pieces drawn and the pixels of each view, in a page opened on `path`.
-  const pictures = async (path) => {
-    const page = await openPage({ path, beforeLoad: countPiecesDrawn });
+  const pictures = async (path, beforeLoad = []) => {
+    const page = await openPage({ path, beforeLoad: [countPiecesDrawn, beforeLoad].flat() });
     const shown = [];
-    for (const [, zoom] of views) {
-      if (zoom) {
-        await zoomOut(page, zoom);
+    for (const [, presses] of views) {
+      if (presses) {
+        await zoom(page, ...presses);
       }
-      shown.push({ drawn: await lastPiecesDrawn(page), pixels: await canvasPixels(page) });
+      shown.push({ drawn: await piecesDrawn(page), pixels: await canvasPixels(page) });
     }
     page.checks();
     await page.close();
@@ -123,11 +183,10 @@ test('the largest job drawn from fewer pieces is the picture of every piece', as
   };
   const path = '/?file=largest.pov&pieces=32767';  // the largest job's answers
   const fewer = await pictures(path);
-  const every = await pictures(`${path}&every-piece`);
+  const every = await pictures(path, askEveryPieceAtOnce);
   views.forEach(([view], i) => {
     const { drawn, pixels } = fewer[i];
     assert.equal(every[i].drawn, 32767);
-    assert.ok(drawn < 32767, `every piece drawn in ${view}`);
     assert.equal(pixels.length, every[i].pixels.length);
     const differing = pixelsDiffering(pixels, every[i].pixels, 16);
     const total = pixels.length / 4;
@@ -135,8 +194,10 @@ test('the largest job drawn from fewer pieces is the picture of every piece', as
     console.log(`# ${engine}: 32767 pieces, ${view}: ${drawn} drawn (k = ${Math.ceil(32766 / (drawn - 1))}); ` +
                 `${differing} of ${total} pixels differ from the picture of every piece`);
   });
+  assert.ok(fewer[0].drawn < 32767, 'every piece drawn in the first view');
+  assert.equal(fewer[1].drawn, 32767, 'pieces left out zoomed in');
   // Zoomed out, pieces lie closer together on the screen: fewer are drawn.
-  assert.ok(fewer[1].drawn < fewer[0].drawn, 'as many pieces drawn zoomed out as in the first view');
+  assert.ok(fewer[2].drawn < fewer[0].drawn, 'as many pieces drawn zoomed out as in the first view');
 });
 
 // In the page before its scripts: what the first picture holds when the 3D
@@ -156,6 +217,7 @@ function noteSketchAtWebGL() {
 // (drawn onto a canvas of the 3D view's size) or the 3D view, and those in
 // one of them only. The sketch is the page's, or the one of `markup`.
 async function sketchAgainstView(page, markup = null) {
+  await wholePicture(page);
   const drawn = await canvasPixels(page);
   const sketched = await canvasPixels(page, markup ?? await page.$eval('#sketch', (sketch) => sketch.outerHTML));
   // An edge pixel of the sketch is the more covered the more opaque.
@@ -170,11 +232,11 @@ async function sketchAgainstView(page, markup = null) {
   return { either, one };
 }
 
-test('the first picture, drawn before the 3D view starts, is the object the view then draws', async (t) => {
+test('the first picture, drawn before the 3D view starts, is the object the view then draws', { skip: !chromium && 'once, in Chromium: the same arithmetic in both' }, async (t) => {
   for (const [name, path] of [['the default answers', '/'], ['12 pieces, 3 twists', '/?length=40&pieces=12&twists=3'],
                               ['32767 pieces', '/?pieces=32767']]) {
     await t.test(name, async () => {
-      const page = await openPage({ path: `${path}${path.includes('?') ? '&' : '?'}every-piece`, beforeLoad: noteSketchAtWebGL });
+      const page = await openPage({ path, beforeLoad: [askEveryPiece, noteSketchAtWebGL] });
       const atWebGL = await page.evaluate(() => window.korvelanSketchAtWebGL);
       assert.ok(atWebGL.shown, 'no first picture shown when the 3D view starts');
       assert.ok(atWebGL.pieces > 0, 'the first picture holds no piece');
@@ -228,6 +290,7 @@ test('a lost WebGL context comes back with the object', async () => {
   const drawn = await page.evaluate(() => window.korvelanTimings.latestPicture);
   await page.evaluate(() => window.lose.restoreContext());
   await page.waitForFunction((before) => window.korvelanTimings.latestPicture > before, { timeout: 20000 }, drawn);
+  await wholePicture(page);
   assert.ok((await canvasColours(page)).red > 0.03, 'the object is not drawn again');
   page.checks();
   await page.close();
