@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <optional>
@@ -104,9 +105,17 @@ failure ask_parameters(line_reader& answers, std::ostream& console, twist::twist
 // it opens or empties a file.
 using file_creator = std::unique_ptr<scene::sink> (*)(const std::string& file_name);
 
+// The same for a file that another program may be writing: before the
+// creator waits for it to let go, it calls `waiting` once, and the run then
+// says on the console that it waits (scene::create_file).
+using waiting_file_creator = std::unique_ptr<scene::sink> (*)(const std::string& file_name,
+                                                              const std::function<void()>& waiting);
+
 // One whole run: banner, questions, "Creating POV data file ..." message,
 // the file with header, pieces and trailer, "POV data file ... created."
-// message. `create` opens the file; the program creates it by name, a test
+// message; "Waiting for another program to finish writing ...\n" after the
+// first of them when the file is not free at once. `create` opens the file;
+// the program creates it by name, a test
 // or a WebAssembly page may hand any sink, a scene::memory_sink included. A
 // name that reaches standard input, output or error
 // (platform::is_console_file) is refused with "File is the console." before
@@ -115,7 +124,9 @@ using file_creator = std::unique_ptr<scene::sink> (*)(const std::string& file_na
 // std::bad_alloc leaves no file created or emptied. Returns the
 // message for the error report on failure; a file already begun is closed
 // with what was written so far, an exact beginning of its text.
-failure run(line_reader& answers, std::ostream& console, file_creator create = scene::create_file);
+failure run(line_reader& answers, std::ostream& console,
+            waiting_file_creator create = scene::create_file);
+failure run(line_reader& answers, std::ostream& console, file_creator create);
 
 // What a run reports besides its failure, for a caller that shows more than
 // the console does (the page).
@@ -134,5 +145,7 @@ struct run_record {
 
 // The same run, reporting into `record`.
 failure run(line_reader& answers, std::ostream& console, file_creator create, run_record& record);
+failure run(line_reader& answers, std::ostream& console, waiting_file_creator create,
+            run_record& record);
 
 }  // namespace app

@@ -9,14 +9,12 @@ constexpr const char* opening_failed = "Opening file.";
 constexpr const char* console_file = "File is the console.";
 constexpr const char* writing_failed = "Writing string to file.";
 
-}  // namespace
+// Opens the file, telling `waiting` when it has to wait for another program.
+using opener = std::function<std::unique_ptr<scene::sink>(const std::string& file_name,
+                                                          const std::function<void()>& waiting)>;
 
-failure run(line_reader& answers, std::ostream& console, file_creator create) {
-    run_record record;
-    return run(answers, console, create, record);
-}
-
-failure run(line_reader& answers, std::ostream& console, file_creator create, run_record& record) {
+failure run_with(line_reader& answers, std::ostream& console, const opener& create,
+                 run_record& record) {
     record = run_record{};
     twist::twist_job job;
     show_banner(console);
@@ -36,7 +34,11 @@ failure run(line_reader& answers, std::ostream& console, file_creator create, ru
     }
     // Memory first: running out of it must not cost an existing file.
     scene::scene_writer out(job);
-    if (!out.open(create(job.file_name))) {
+    const auto say_waiting = [&console, &job] {
+        console << "Waiting for another program to finish writing " << job.file_name << "...\n";
+        console.flush();
+    };
+    if (!out.open(create(job.file_name, say_waiting))) {
         return std::string(opening_failed);
     }
 
@@ -57,6 +59,31 @@ failure run(line_reader& answers, std::ostream& console, file_creator create, ru
     console.flush();
     record.deciding_question = 0;
     return std::nullopt;
+}
+
+}  // namespace
+
+failure run(line_reader& answers, std::ostream& console, waiting_file_creator create) {
+    run_record record;
+    return run_with(answers, console, create, record);
+}
+
+failure run(line_reader& answers, std::ostream& console, file_creator create) {
+    run_record record;
+    return run(answers, console, create, record);
+}
+
+failure run(line_reader& answers, std::ostream& console, waiting_file_creator create,
+            run_record& record) {
+    return run_with(answers, console, create, record);
+}
+
+failure run(line_reader& answers, std::ostream& console, file_creator create, run_record& record) {
+    return run_with(answers, console,
+                    [create](const std::string& file_name, const std::function<void()>&) {
+                        return create(file_name);
+                    },
+                    record);
 }
 
 }  // namespace app

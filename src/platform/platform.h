@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -74,11 +75,14 @@ bool is_console_file(const std::string& file_name);
 // korvelan run writes it: a second run on the same file waits until the
 // first has closed it, and then writes its own whole file (on POSIX
 // systems an exclusive lock, on Windows a share mode that keeps other
-// writers out; a file system without locks is written without one). A
-// device, a FIFO or a pipe is opened as it is. On Windows the name is read
+// writers out; a file system without locks is written without one).
+// `waiting` is called once, before such a wait, only when the file is not
+// free at once. The file written is the one the name leads to once the
+// first run has let go: a file renamed over the name or a name removed
+// meanwhile is opened again. A device, a FIFO or a pipe is opened as it is. On Windows the name is read
 // in the code page its bytes came in: the console's input code page when
 // standard input is a console, the ANSI code page otherwise.
-int create_file(const std::string& file_name);
+int create_file(const std::string& file_name, const std::function<void()>& waiting);
 
 // One write of up to `length` bytes to a descriptor: how many were written,
 // or -1 with errno set (EINTR for a write interrupted by a signal). A pipe or

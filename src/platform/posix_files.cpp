@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <initializer_list>
 
 #include "platform/platform.h"
@@ -13,20 +14,41 @@
 namespace platform {
 namespace {
 
-// Waits until no other process holds a lock on the file, then holds an
-// exclusive one on all of it until the file is closed: a second korvelan
-// run on the same file waits here while the first one writes. A record lock
-// (fcntl) rather than flock: it is POSIX, and network file systems share it
-// between machines. Where the file system keeps no locks (ENOLCK, EOPNOTSUPP
-// and the like) the file is written without one rather than not at all.
-void lock_whole_file(int descriptor) {
+// Holds an exclusive lock on all of the file until it is closed, waiting
+// while another process holds one: a second korvelan run on the same file
+// waits here while the first one writes. `waiting` is called once, before
+// the wait, when the lock is not free at once. A record lock (fcntl) rather
+// than flock: it is POSIX, and network file systems share it between
+// machines. Where the file system keeps no locks (ENOLCK, EOPNOTSUPP and the
+// like) the file is written without one rather than not at all.
+void lock_whole_file(int descriptor, const std::function<void()>& waiting) {
     struct flock whole = {};
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
     whole.l_start = 0;
     whole.l_len = 0;  // to the end, however far the file grows
+    int result = fcntl(descriptor, F_SETLK, &whole);
+    while (result != 0 && errno == EINTR) {
+        result = fcntl(descriptor, F_SETLK, &whole);
+    }
+    if (result == 0 || (errno != EACCES && errno != EAGAIN)) {
+        return;
+    }
+    if (waiting) {
+        waiting();
+    }
     while (fcntl(descriptor, F_SETLKW, &whole) != 0 && errno == EINTR) {
     }
+}
+
+// Whether the name still leads to the open file: another program may have
+// renamed a file over it or removed it while this run waited for the lock,
+// and then the open file is no longer the one the name shows. The name is
+// followed through symbolic links, as the open followed it.
+bool name_leads_to(const std::string& file_name, const struct stat& file) {
+    struct stat named = {};
+    return stat(file_name.c_str(), &named) == 0 && named.st_dev == file.st_dev &&
+           named.st_ino == file.st_ino;
 }
 
 }  // namespace
@@ -50,26 +72,37 @@ bool is_console_file(const std::string& file_name) {
 // The file itself is opened, not replaced: its links, its mode and the file
 // a symbolic link points to stay, as the shell's `>` keeps them. It is opened
 // without emptying, so that a file another run is still writing is emptied
-// only once that run has closed it. A device or FIFO is neither locked nor
-// emptied.
-int create_file(const std::string& file_name) {
-    const int descriptor = open(file_name.c_str(), O_WRONLY | O_CREAT, 0666);
-    if (descriptor < 0) {
-        return -1;
-    }
-    struct stat file = {};
-    if (fstat(descriptor, &file) != 0) {
-        close(descriptor);
-        return -1;
-    }
-    if (S_ISREG(file.st_mode)) {
-        lock_whole_file(descriptor);
+// only once that run has closed it; once the lock is held, a name that no
+// longer leads to the locked file is opened again. A device or FIFO is
+// neither locked nor emptied.
+int create_file(const std::string& file_name, const std::function<void()>& waiting) {
+    std::function<void()> first_wait = waiting;
+    for (;;) {
+        const int descriptor = open(file_name.c_str(), O_WRONLY | O_CREAT, 0666);
+        if (descriptor < 0) {
+            return -1;
+        }
+        struct stat file = {};
+        if (fstat(descriptor, &file) != 0) {
+            close(descriptor);
+            return -1;
+        }
+        if (!S_ISREG(file.st_mode)) {
+            return descriptor;
+        }
+        lock_whole_file(descriptor, first_wait);
+        if (!name_leads_to(file_name, file)) {
+            // The run has said that it waits; it says it only once.
+            first_wait = nullptr;
+            close(descriptor);
+            continue;
+        }
         if (ftruncate(descriptor, 0) != 0) {
             close(descriptor);
             return -1;
         }
+        return descriptor;
     }
-    return descriptor;
 }
 
 // SIGPIPE is held back during the write: a reader of the file that has quit

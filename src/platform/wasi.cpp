@@ -28,7 +28,7 @@ void read_key(int (*read_byte)()) {
     read_byte();
 }
 
-int create_file(const std::string& file_name) {
+int create_file(const std::string& file_name, const std::function<void()>&) {
     return open(file_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -109,20 +110,25 @@ bool is_console_file(const std::string& file_name) {
 
 // The file is opened without emptying it, and shared with readers only: a
 // second korvelan run finds it taken (a sharing violation) and tries again
-// until the first run has closed it. Only then is a file on a disk emptied,
+// until the first run has closed it, saying so once through `waiting`. Each
+// try opens the name anew, and an open file can be neither renamed nor
+// removed, so the file written is the one the name leads to. Only then is a file on a disk emptied,
 // in place, keeping its attributes; a device (NUL, CON) is opened as it is.
 // The handle becomes a C run-time descriptor in binary mode.
-int create_file(const std::string& file_name) {
+int create_file(const std::string& file_name, const std::function<void()>& waiting) {
     const std::wstring wide = wide_name(file_name);
     if (wide.empty()) {
         return -1;
     }
     HANDLE file = INVALID_HANDLE_VALUE;
-    for (;;) {
+    for (bool told = false;; told = true) {
         file = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION) {
             break;
+        }
+        if (!told && waiting) {
+            waiting();
         }
         Sleep(sharing_retry_ms);
     }

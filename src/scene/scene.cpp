@@ -119,8 +119,8 @@ class file_sink final : public sink {
     file_sink& operator=(const file_sink&) = delete;
     ~file_sink() override { close(); }
 
-    bool open(const std::string& file_name) {
-        descriptor_ = platform::create_file(file_name);
+    bool open(const std::string& file_name, const std::function<void()>& waiting) {
+        descriptor_ = platform::create_file(file_name, waiting);
         return descriptor_ >= 0;
     }
 
@@ -158,13 +158,18 @@ double shape_scale(const twist::twist_job& job) {
     return to_double(divide(from_double(job.length), from_double(4.0)));
 }
 
-std::unique_ptr<sink> create_file(const std::string& file_name) {
+std::unique_ptr<sink> create_file(const std::string& file_name,
+                                  const std::function<void()>& waiting) {
     // The sink's memory first: once the file is emptied nothing is allocated.
     auto file = std::make_unique<file_sink>();
-    if (!file->open(file_name)) {
+    if (!file->open(file_name, waiting)) {
         return nullptr;
     }
     return file;
+}
+
+std::unique_ptr<sink> create_file(const std::string& file_name) {
+    return create_file(file_name, nullptr);
 }
 
 bool memory_sink::write(const char* bytes, std::size_t length) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,7 +37,10 @@ class sink {
 // Opens the file of that name for writing: created, or emptied once no other
 // run writes it (platform::create_file). nullptr when it cannot be opened
 // (missing folder, a folder's name, no permission). The sink's memory is
-// taken before the file is opened.
+// taken before the file is opened. `waiting` is called once, before the run
+// waits for another program that writes the file, only when it has to.
+std::unique_ptr<sink> create_file(const std::string& file_name,
+                                  const std::function<void()>& waiting);
 std::unique_ptr<sink> create_file(const std::string& file_name);
 
 // A file in memory, for the page and for tests: the bytes written are

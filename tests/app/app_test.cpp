@@ -325,6 +325,8 @@ INSTANTIATE_TEST_SUITE_P(
         refusal_case{"FileNameClosesComment", "a*/t.pov\n\n\n\n\n\n", 1, comment_refusal},
         refusal_case{"FileNameOpensComment", "x/*y/t.pov\n", 1, comment_refusal},
         refusal_case{"FileNameBothComments", "/**/\n", 1, comment_refusal},
+        // At the first byte, where a search that starts one byte in misses it.
+        refusal_case{"FileNameStartsWithComment", "/*t.pov\n", 1, comment_refusal},
         refusal_case{"LongFileName", too_long_line + "\n", 1,
                      "The answer to 'Vrillet filename?' is longer than 4095 characters: give a "
                      "shorter one."},

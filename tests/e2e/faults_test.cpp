@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -361,6 +362,13 @@ std::string without_nul_bytes_message(const std::string& file) {
     return nul == std::string::npos ? "" : "a NUL byte at " + std::to_string(nul);
 }
 
+// The console of a run that waited for another program to let go of its file.
+std::string success_after_waiting(const std::string& file_name) {
+    return as_console(banner + prompts_up_to(6) + creating(file_name) +
+                      "Waiting for another program to finish writing " + file_name + "...\n" +
+                      "\nPOV data file " + file_name + " created.\n");
+}
+
 // A second run on a file that a first run is still writing (on a slow disk)
 // waits until the first has closed it, then writes its own whole file: both
 // say "created" and both are right. Were the file emptied at once, the
@@ -399,7 +407,7 @@ TEST(SameFile, SecondRunWaitsForTheFirst) {
     EXPECT_EQ(first.status, 0);
     EXPECT_EQ(read_file(io / "console"), success_console("same.pov"));
     EXPECT_EQ(second.status, 0);
-    EXPECT_EQ(second.console, success_console("same.pov"));
+    EXPECT_EQ(second.console, success_after_waiting("same.pov"));
     const std::string file = read_file(folder / "same.pov");
     EXPECT_EQ(without_nul_bytes_message(file), "");
     EXPECT_EQ(file, replaced(golden("default"), "twist.pov", "same.pov"));
@@ -439,15 +447,138 @@ TEST(SameFile, RunsStartedTogetherLeaveOneWholeFile) {
         second.close_input();
         ASSERT_TRUE(first.wait_for_end());
         ASSERT_TRUE(second.wait_for_end());
-        EXPECT_EQ(first.result.status, 0);
-        EXPECT_EQ(first.result.console, success_console("same.pov"));
-        EXPECT_EQ(second.result.status, 0);
-        EXPECT_EQ(second.result.console, success_console("same.pov"));
+        // Either may have had to wait for the other.
+        for (const korvelan_process* run : {&first, &second}) {
+            EXPECT_EQ(run->result.status, 0);
+            EXPECT_TRUE(run->result.console == success_console("same.pov") ||
+                        run->result.console == success_after_waiting("same.pov"))
+                << run->result.console;
+        }
         const std::string file = read_file(folder / "same.pov");
         EXPECT_EQ(without_nul_bytes_message(file), "");
         EXPECT_TRUE(file == large_file || file == small_file)
             << "the file (" << file.size() << " bytes) is neither run's file";
     }
+}
+
+// The file held by another program: a whole-file record lock, the one a
+// korvelan run takes, held by this test until release(). Any other
+// descriptor of the file that the test closed would end the lock, so the
+// file is read through this one.
+class held_file {
+  public:
+    explicit held_file(const fs::path& path) : descriptor_(open(path.c_str(), O_RDWR | O_CLOEXEC)) {
+        struct flock whole = {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        held_ = descriptor_ >= 0 && fcntl(descriptor_, F_SETLK, &whole) == 0;
+    }
+    held_file(const held_file&) = delete;
+    held_file& operator=(const held_file&) = delete;
+    ~held_file() { release(); }
+
+    bool held() const { return held_; }
+
+    // The text of the held file, wherever its name went.
+    std::string text() const {
+        std::string text(static_cast<std::size_t>(lseek(descriptor_, 0, SEEK_END)), '\0');
+        return pread(descriptor_, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size())
+                   ? text
+                   : "(unreadable)";
+    }
+
+    void release() {
+        if (descriptor_ >= 0) {
+            close(descriptor_);
+            descriptor_ = -1;
+        }
+    }
+
+  private:
+    int descriptor_;
+    bool held_ = false;
+};
+
+const std::string waiting_for_f = "Waiting for another program to finish writing f.pov...\n";
+
+struct meanwhile_case {
+    const char* name;
+    // What happens to the name while the run waits.
+    void (*meanwhile)(const temp_folder& folder);
+};
+
+void PrintTo(const meanwhile_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WhileWaiting : public testing::TestWithParam<meanwhile_case> {};
+
+// A run whose file another program holds says at once that it waits, right
+// after the creation message, and writes once the other has let go: into
+// the file the name leads to then. Were the file it opened first written, a
+// file renamed over the name would keep the other text and a removed name
+// would be no file, under "created".
+TEST_P(WhileWaiting, TheFileNamedIsTheFileWritten) {
+    if (windows_program) {
+        GTEST_SKIP() << "a record lock of Linux does not hold korvelan.exe, which waits for "
+                        "Windows share modes and opens the name anew at each try";
+    }
+    temp_folder folder;
+    write_file(folder / "f.pov", "the other program's text\n");
+    held_file other(folder / "f.pov");
+    ASSERT_TRUE(other.held());
+    korvelan_process run(folder.path());
+    run.send("f.pov\n\n\n\n\n\n");
+    run.close_input();
+    const std::string waiting =
+        as_console(banner + prompts_up_to(6) + creating("f.pov") + waiting_for_f);
+    ASSERT_TRUE(run.wait_for_console(waiting)) << run.result.console;
+    EXPECT_EQ(run.result.console, waiting);
+    GetParam().meanwhile(folder);
+    other.release();
+    ASSERT_TRUE(run.wait_for_end());
+    EXPECT_EQ(run.result.status, 0);
+    EXPECT_EQ(run.result.console, success_after_waiting("f.pov"));
+    EXPECT_EQ(read_file(folder / "f.pov"), replaced(golden("default"), "twist.pov", "f.pov"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, WhileWaiting,
+    testing::Values(meanwhile_case{"NameKept", [](const temp_folder&) {}},
+                    meanwhile_case{"RenamedOver",
+                                   [](const temp_folder& folder) {
+                                       write_file(folder / "t", "a newer text\n");
+                                       fs::rename(folder / "t", folder / "f.pov");
+                                   }},
+                    meanwhile_case{"Removed",
+                                   [](const temp_folder& folder) {
+                                       fs::remove(folder / "f.pov");
+                                   }}),
+    [](const testing::TestParamInfo<meanwhile_case>& info) { return info.param.name; });
+
+// A run stopped while it waits for another program leaves that program's
+// file as it was: the file is emptied only once the lock is held, never
+// when it is opened.
+TEST(SameFile, RunStoppedWhileWaitingLeavesTheFile) {
+    if (windows_program) {
+        GTEST_SKIP() << "a record lock of Linux does not hold korvelan.exe; a Ctrl-C reaches "
+                        "a Windows console program otherwise";
+    }
+    temp_folder folder;
+    const std::string text = replaced(golden("default"), "twist.pov", "f.pov");
+    write_file(folder / "f.pov", text);
+    held_file other(folder / "f.pov");
+    ASSERT_TRUE(other.held());
+    korvelan_process run(folder.path());
+    run.send("f.pov\n\n\n\n\n\n");
+    run.close_input();
+    ASSERT_TRUE(run.wait_for_console(waiting_for_f)) << run.result.console;
+    run.signal(SIGINT);
+    ASSERT_TRUE(run.wait_for_end());
+    EXPECT_EQ(run.result.signal, SIGINT);
+    EXPECT_EQ(other.text(), text);
+    other.release();
+    EXPECT_EQ(read_file(folder / "f.pov"), text);
 }
 
 // An existing file is written in place, as the shell's `>` writes it: a

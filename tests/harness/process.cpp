@@ -136,6 +136,12 @@ void korvelan_process::close_input() {
     }
 }
 
+void korvelan_process::signal(int number) {
+    if (!result.ended) {
+        kill(pid_, number);
+    }
+}
+
 bool korvelan_process::wait_for_console(std::string_view text, int ms) {
     return collect(ms, [&] { return result.console.find(text) != std::string::npos; });
 }

@@ -96,6 +96,9 @@ class korvelan_process {
 
     void close_input();
 
+    // Sends the signal to the program (to the emulator that runs it).
+    void signal(int number);
+
     // Collects the console until `text` appears in it; false when it does not
     // within `ms` milliseconds or by the deadline.
     bool wait_for_console(std::string_view text, int ms = until_deadline);
