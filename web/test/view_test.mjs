@@ -120,6 +120,35 @@ test('pieces a pixel or more apart on the screen are all drawn', { skip: !chromi
   }
 });
 
+// Only the checks can ask for every piece: an address cannot make the tab
+// draw all 32,767 pieces of the largest job in every view.
+test('an address asks for no more pieces than the view needs', { skip: !chromium && 'once, in Chromium: the same arithmetic in both' }, async () => {
+  const page = await openPage({ path: '/?file=largest.pov&pieces=32767&every-piece', beforeLoad: countPiecesDrawn });
+  assert.ok(await piecesDrawn(page) < 32767, 'every piece drawn for the address');
+  page.checks();
+  await page.close();
+});
+
+// In the page before its scripts: the fragment shader gets a word that no
+// GLSL compiler knows.
+function breakFragmentShader() {
+  const shaderSource = WebGL2RenderingContext.prototype.shaderSource;
+  WebGL2RenderingContext.prototype.shaderSource = function (shader, source) {
+    const broken = source.includes('gl_FragDepth') ? source.replace('discard;', 'discard; korvelanUnknownWord;') : source;
+    return shaderSource.call(this, shader, broken);
+  };
+}
+
+test('a shader that does not build: the compiler\'s words in the picture\'s place, and the file', async () => {
+  const page = await openPage({ beforeLoad: breakFragmentShader });
+  assert.equal(await visible(page, '#view'), false, 'the canvas is shown');
+  const note = await page.$eval('#picture-note', (element) => element.textContent);
+  assert.match(note, /^No preview: the 3D view's shader did not build: fragment shader: .*korvelanUnknownWord/s);
+  assert.match(await page.$eval('#file-status', (element) => element.textContent), /^twist\.pov: /);
+  page.checks();
+  await page.close();
+});
+
 // In the page before its scripts: the time of each key pressed on the 3D
 // view, in window.korvelanKeys.
 function noteKeys() {
