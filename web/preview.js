@@ -12,7 +12,7 @@
 // order (view_math.js's drawingOrder) and so spread along the whole object:
 // the first part of a new view is small enough to be drawn at once, the
 // others follow frame by frame, each sized to the time the graphics took for
-// the last one, and the next part waits until the last is done. A key, a
+// the last ones, with at most two parts sent ahead of the graphics. A key, a
 // drag or a new run is thus answered by a picture within a frame or two of
 // the graphics' time, however many pieces are drawn, and the picture then
 // fills in to the whole, which is the same as drawn at once (the depth test
@@ -93,6 +93,9 @@ export const checksAsk = () => globalThis.korvelanViewChecks ?? {};
 const firstPartMs = 30;
 const laterPartMs = 70;
 const firstRate = 20000;
+// The parts sent ahead of the graphics: the next is drawn while one is on
+// its way, so that they never wait, and a new view waits for two at most.
+const partsAhead = 2;
 
 // Makes the preview on `canvas`. Throws an Error whose message says why
 // there can be no preview (no WebGL 2, or its shader does not build).
@@ -117,8 +120,11 @@ export function makePreview(canvas, onDrawn = () => {}) {
   let picture = { count: 0, done: 0, area: 1 };
   let stale = true;  // the view, the size or the pieces changed since the picture began
   let frame = 0;
-  // The graphics' last part: its fence, when it was sent, the pixels it shades.
-  let sent = null;
+  // The parts the graphics have not done yet, oldest first: each one's
+  // fence, when it was sent, the pixels it shades; when the last one done
+  // was seen done.
+  let sent = [];
+  let lastDone = 0;
   let rate = firstRate;  // pixels shaded per ms, as last measured
 
   const setUp = () => {
@@ -147,19 +153,31 @@ export function makePreview(canvas, onDrawn = () => {}) {
     gl.uniform1f(places.reach, shape.outward);
     gl.uniform3fv(places.light, light);
     gl.uniform3fv(places.colour, unionRed);
-    sent = null;
+    sent = [];
     stale = true;
     canvas.dataset.picture = 'partial';
   };
 
-  // Whether the graphics have done the last part sent; learns their pace from it.
-  const idle = () => {
-    if (sent && gl.getSyncParameter(sent.fence, gl.SYNC_STATUS) === gl.SIGNALED) {
-      rate = sent.pixels / Math.max(1, performance.now() - sent.at);
-      gl.deleteSync(sent.fence);
-      sent = null;
+  // The number of parts sent that the graphics have not done; learns their
+  // pace from those seen done now (from when the first of them was sent, or
+  // the part before it was seen done, to now), at most twice as fast as
+  // they seemed before: a pace too high would send a part that keeps the
+  // graphics from the next view for long.
+  const pending = () => {
+    let pixels = 0;
+    let since = Infinity;
+    while (sent.length > 0 && gl.getSyncParameter(sent[0].fence, gl.SYNC_STATUS) === gl.SIGNALED) {
+      const part = sent.shift();
+      pixels += part.pixels;
+      since = Math.min(since, Math.max(part.at, lastDone));
+      gl.deleteSync(part.fence);
     }
-    return sent === null;
+    if (pixels > 0) {
+      const now = performance.now();
+      rate = Math.min(2 * rate, pixels / Math.max(1, now - since));
+      lastDone = now;
+    }
+    return sent.length;
   };
 
   // Begins the picture of the view as it stands: the pieces chosen, those
@@ -193,10 +211,7 @@ export function makePreview(canvas, onDrawn = () => {}) {
     const at = performance.now();
     gl.drawElementsInstanced(gl.TRIANGLES, shape.triangles.length, gl.UNSIGNED_SHORT, 0, count);
     picture.done += count;
-    if (sent) {
-      gl.deleteSync(sent.fence);
-    }
-    sent = { fence: gl.fenceSync(gl.SYNC_GPU_COMMANDS_COMPLETE, 0), at, pixels: count * picture.area };
+    sent.push({ fence: gl.fenceSync(gl.SYNC_GPU_COMMANDS_COMPLETE, 0), at, pixels: count * picture.area });
     onDrawn();
   };
 
@@ -206,9 +221,8 @@ export function makePreview(canvas, onDrawn = () => {}) {
     if (gl.isContextLost()) {
       return;
     }
-    const ready = idle();
-    if (!stale && !ready) {
-      // The last part is still being drawn: the next waits for it.
+    if (pending() >= partsAhead && !stale) {
+      // The graphics have enough to do: the next part waits.
       redraw();
       return;
     }
@@ -225,6 +239,10 @@ export function makePreview(canvas, onDrawn = () => {}) {
       redraw();
     } else {
       canvas.dataset.picture = 'whole';
+      if (sent.length > 0) {
+        // Watches the last parts until done, to learn the graphics' pace.
+        redraw();
+      }
     }
   };
   const redraw = () => {
