@@ -5,7 +5,12 @@
 # CMake must not have configured the tests, and must have said why. Then
 # `make install` with PREFIX and DESTDIR must stage the stripped program, the
 # manual page and the documents naming the installed folders, and the
-# examples; `make uninstall` must remove all of it.
+# examples; `make uninstall` must remove all of it. All of it happens in a
+# folder whose path holds spaces, a quote, brackets, `*` and `?`, and make
+# is started from there with -f, so the Makefile must quote every path and
+# take its own files from its own folder. A second install under a prefix
+# with such characters, beside a file of the user's, is removed again by
+# `make uninstall`, which must leave the user's file.
 #   usage: program_alone.sh MAKE SOURCE_DIR WORK_DIR DEFAULT_GOLDEN
 set -euo pipefail
 [ $# -eq 4 ] || { echo "usage: $0 MAKE SOURCE_DIR WORK_DIR DEFAULT_GOLDEN" >&2; exit 2; }
@@ -21,6 +26,7 @@ fail() {
 }
 
 rm -rf -- "$work"
+work="$work/a [spaced] 'odd' *? folder"
 mkdir -p -- "$work"
 cd -- "$work"
 work=$(pwd)
@@ -92,6 +98,29 @@ env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL "$make" -f "$source_dir/Makefile" uninst
 left=$(cd "$work/stage" && find . \( \( -type f ! -path ./usr/share/doc/other/README \) -o -name '*korvelan*' \) -print)
 [ -z "$left" ] || fail "make uninstall left: $left"
 [ -f "$prefix/share/doc/other/README" ] || fail "make uninstall removed another program's file"
+# An install under a prefix of odd characters, beside a program of the
+# user's in its bin folder: `make uninstall` removes the install's files and
+# korvelan's own folders, and takes no character as a pattern.
+prefix="$work/apps [v1] *? 'x'/korvelan"
+mkdir -p -- "$prefix/bin"
+echo mine > "$prefix/bin/mytool"
+status=0
+env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL "$make" -f "$source_dir/Makefile" install \
+    BUILD="$work/build" JOBS=2 PREFIX="$prefix" > install.log 2>&1 || status=$?
+[ "$status" -eq 0 ] || { cat install.log >&2; fail "make install under '$prefix' ended with status $status"; }
+[ -x "$prefix/bin/korvelan" ] || fail "make install under '$prefix' left out bin/korvelan"
+status=0
+env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL "$make" -f "$source_dir/Makefile" uninstall \
+    BUILD="$work/build" PREFIX="$prefix" > uninstall.log 2>&1 || status=$?
+[ "$status" -eq 0 ] || { cat uninstall.log >&2; fail "make uninstall under '$prefix' ended with status $status"; }
+[ "$(cat -- "$prefix/bin/mytool" 2>&1)" = mine ] || fail "make uninstall removed the user's bin/mytool"
+left=$(cd -- "$prefix" && find . \( \( -type f ! -path ./bin/mytool \) -o -name '*korvelan*' \) -print)
+[ -z "$left" ] || fail "make uninstall under '$prefix' left: $left"
+# From any folder, the Makefile's toolchain files are its own.
+(cd / && env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL "$make" -n -f "$source_dir/Makefile" test-asan \
+    BUILD="$work/build" > "$work/dry-run.log" 2>&1) || fail "make -n test-asan from / failed"
+grep -qF -- "$source_dir/cmake/sanitize.cmake" dry-run.log ||
+    fail "make -f from another folder does not name the project's own cmake/sanitize.cmake"
 # `make run` where GoogleTest is found but a tool of the tests is not (GNU
 # MPFR's header, hidden from CMake): the tests are configured, and the missing
 # tool must not show as a CMake warning before the program's banner.
