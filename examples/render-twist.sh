@@ -37,6 +37,9 @@ work=$(mktemp -d)
 trap 'rm -rf -- "$work"' EXIT
 case $work in *'"'* | *\\*) fail "the temporary folder '$work' cannot be named in a scene" ;; esac
 ln -s -- "$(cd -- "$(dirname -- "$file")" && pwd)/$(basename -- "$file")" "$work/twisted.pov"
+# POV-Ray splits its options at blanks unless the value is in double quotes,
+# which a name then cannot hold: it is given only names in this folder.
+ln -s -- "$examples/twist_frame.inc" "$work/twist_frame.inc"
 cat > "$work/scene.pov" <<SCENE
 #version 3.7;
 #include "shapes.inc"
@@ -50,5 +53,7 @@ SCENE
 
 picture=$(basename -- "$file")
 picture=${picture%.pov}.png
-"$povray" "+I$work/scene.pov" "+L$examples" "+O$picture" +W480 +H640 +A -D -GW "$@" ||
+"$povray" "+I\"$work/scene.pov\"" "+L\"$work\"" "+O\"$work/picture.png\"" +W480 +H640 +A -D -GW "$@" ||
     fail "POV-Ray could not render it: does $file declare the union $union?"
+# Unless a POVRAY-OPTION named another picture.
+[ ! -e "$work/picture.png" ] || mv -- "$work/picture.png" "$picture"

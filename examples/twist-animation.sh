@@ -43,7 +43,8 @@ number='^[0-9]+([.][0-9]+)?$'
 [[ $frames =~ ^[0-9]+$ ]] && [ "$frames" -ge 2 ] && [ "$frames" -le 999 ] ||
     fail "--frames takes a whole number from 2 to 999"
 [[ $turns =~ ^-?${number#^} ]] || fail "--turns takes a number such as 2, 0.5 or -1"
-[[ $length =~ $number ]] || fail "--length takes a number such as 20"
+# korvelan reads a length of 0 as its default, 20: the frame would not fit.
+[[ $length =~ $number && $length =~ [1-9] ]] || fail "--length takes a number above 0, such as 20"
 [[ $pieces =~ ^[0-9]+$ ]] && [ "$pieces" -ge 2 ] && [ "$pieces" -le 32767 ] ||
     fail "--pieces takes a whole number from 2 to 32767"
 [[ $size =~ ^([0-9]+)x([0-9]+)$ ]] || fail "--size takes WIDTHxHEIGHT, such as 240x320"
@@ -70,8 +71,15 @@ command -v "$povray" > /dev/null ||
 
 # The frames of an earlier run would join this run's GIF: every run works in
 # a folder of its own, which replaces FOLDER/frames only once the run is done.
-# A frames folder that this script did not write is left alone.
+# A frames folder that this script did not write is left alone. One run at a
+# time works in FOLDER: it holds a lock on the folder until it ends.
 mkdir -p -- "$dir"
+# (flock of util-linux; without it, no lock.)
+if command -v flock > /dev/null; then
+    exec {folder_lock}< "$dir"
+    flock -n "$folder_lock" ||
+        fail "another twist-animation.sh is working in $dir; wait until it ends, or give another --dir"
+fi
 [ ! -e "$dir/frames" ] || [ -f "$dir/frames/twist-animation.pov" ] ||
     fail "$dir/frames is not a folder of this script's frames; give another --dir"
 run=$(mktemp -d "$dir/.frames.XXXXXX")
@@ -97,7 +105,7 @@ rm -f korvelan.log
 # the corner of their own box, sqrt((length/4)^2 + 1) from the axis.
 cat > twist-animation.pov <<SCENE
 // korvelan's twisted object with its twists growing, one file per frame:
-//   povray +Itwist-animation.pov +L$examples +KFI1 +KFF$frames +W$width +H$height +A -D -GW
+//   povray +Itwist-animation.pov +L"$examples" +KFI1 +KFF$frames +W$width +H$height +A -D -GW
 #version 3.7;
 #include "shapes.inc"
 #declare Scene_Version = version;
@@ -111,12 +119,16 @@ cat > twist-animation.pov <<SCENE
 #include "twist_frame.inc"
 SCENE
 
-"$povray" +Itwist-animation.pov "+L$examples" +Otwist-frame-.png +KFI1 "+KFF$frames" \
+# POV-Ray splits its options at blanks, so it is given no folder's name: it
+# runs in this run's folder, and finds twist_frame.inc there through a link.
+ln -s -- "$examples/twist_frame.inc" twist_frame.inc
+"$povray" +Itwist-animation.pov +Otwist-frame-.png +KFI1 "+KFF$frames" \
     "+W$width" "+H$height" +A -D -GW > povray.log 2>&1 || {
         tail -n 20 povray.log >&2
         cp povray.log ../povray.log
         fail "POV-Ray could not render the frames (see $dir/povray.log)"
     }
+rm -f twist_frame.inc
 
 frame_files=()
 for ((frame = 1; frame <= frames; frame++)); do

@@ -297,33 +297,39 @@ red_pixels_in() {
 # options given after the two names win over the script's own. A union name
 # that is no POV-Ray name is refused before POV-Ray runs.
 check_render_by_name() {
-    local status=0 odd='a "b" folder'
+    local status=0 odd='a "b" folder' file
     mkdir -p -- "$odd"
-    printf '%s\n' "$odd/spiral.pov" Spiral Bead 12 30 2 | "$korvelan" > korvelan.out 2>&1 ||
+    file="$odd/my [spiral] it's.pov"
+    printf '%s\n' "$file" Spiral Bead 12 30 2 | "$korvelan" > korvelan.out 2>&1 ||
         status=$?
     [ "$status" -eq 0 ] || fail "korvelan ended with status $status: $(tail -n 3 korvelan.out)"
-    POVRAY=$povray "$examples/render-twist.sh" "$odd/spiral.pov" Spiral \
+    # POV-Ray splits its options at blanks: the script, the file and the
+    # picture in folders whose names hold blanks, quotes and brackets.
+    local scripts="the [examples] it's \"here\""
+    mkdir -p -- "$scripts"
+    cp -- "$examples/render-twist.sh" "$examples/twist_frame.inc" "$scripts/"
+    POVRAY=$povray "$scripts/render-twist.sh" "$file" Spiral \
         +Orender.ppm +FP "+W$width" "+H$height" -A > render.log 2>&1 || render_status=$?
     assert_rendered
     assert_box 12
     local pieces red
-    pieces=$(grep -c '^   quadric { Bead' "$odd/spiral.pov" || true)
+    pieces=$(grep -c '^   quadric { Bead' "$file" || true)
     assert_objects "$pieces"
     red=$(pixels | awk '$1 > 2 * $2 && $1 > 2 * $3 { n++ } END { print n + 0 }')
     [ "$red" -ge 100 ] || fail "only $red red pixels: the object is not in the picture"
     echo "$red of $((width * height)) pixels are red"
     # Without options the picture is named after the file, in the current folder.
-    POVRAY=$povray "$examples/render-twist.sh" "$odd/spiral.pov" Spiral +W16 +H12 > default.log 2>&1 ||
+    POVRAY=$povray "$scripts/render-twist.sh" "$file" Spiral +W16 +H12 > default.log 2>&1 ||
         fail "render-twist.sh without POV-Ray options failed: $(tail -n 3 default.log)"
-    [ -s spiral.png ] || fail "no spiral.png in the current folder"
+    [ -s "my [spiral] it's.png" ] || fail "no 'my [spiral] it's.png' in the current folder"
     local refused=0
-    POVRAY=$povray "$examples/render-twist.sh" "$odd/spiral.pov" 'Spiral } sphere { 0, 1' \
+    POVRAY=$povray "$examples/render-twist.sh" "$file" 'Spiral } sphere { 0, 1' \
         > refused.log 2>&1 || refused=$?
     [ "$refused" -ne 0 ] || fail "a union name that is no POV-Ray name was rendered"
     grep -q "is not a POV-Ray name" refused.log || fail "no message for the union name: $(cat refused.log)"
     ! grep -q "POV-Ray" <(grep -v "is not a POV-Ray name" refused.log) ||
         fail "POV-Ray ran for a refused union name"
-    echo "render-twist.sh rendered $odd/spiral.pov and refused a union name that is no POV-Ray name"
+    echo "render-twist.sh rendered $file and refused a union name that is no POV-Ray name"
 }
 
 # The README's gallery script, on its first two panels at a small size: each
@@ -373,6 +379,44 @@ check_animation() {
     turned=$(grep '^   rotate ' "$frames/twist-frame-1.pov" | grep -vc 'rotate <0.000 0.000 0.000>' || true)
     [ "$turned" -eq 0 ] || fail "the first frame has $turned turned pieces"
     echo "a run of 11 frames, then one of 3 with 0, 1 and 2 twists, alone in the folder and the GIF"
+}
+
+# The animation script where names hold blanks, quotes and brackets (the
+# script's folder and --dir); a length of 0, which korvelan would read as
+# 20, refused; and a second run into a folder where a run works (this check
+# holds the lock a run holds) refused, with nothing written there.
+check_animation_edges() {
+    local scripts="the [examples] it's \"here\"" out="out [dir] it's \"2\""
+    mkdir -p -- "$scripts"
+    cp -- "$examples/twist-animation.sh" "$examples/twist_frame.inc" "$scripts/"
+    KORVELAN=$korvelan POVRAY=$povray "$scripts/twist-animation.sh" --frames 2 \
+        --size 16x20 --pieces 5 --dir "$out" > render.log 2>&1 ||
+        fail "twist-animation.sh in folders with odd names failed: $(tail -n 5 render.log)"
+    [ "$(identify "$out/twist-animation.gif" | wc -l)" -eq 2 ] ||
+        fail "the GIF in '$out' does not hold its 2 frames"
+    local status length
+    for length in 0 0.0 00; do
+        status=0
+        KORVELAN=$korvelan POVRAY=$povray "$examples/twist-animation.sh" --frames 2 \
+            --size 16x20 --pieces 5 --length "$length" --dir zero > zero.log 2>&1 || status=$?
+        [ "$status" -ne 0 ] || fail "--length $length was taken"
+        grep -q -- "--length takes a number above 0" zero.log ||
+            fail "no message for --length $length: $(cat zero.log)"
+        [ ! -e zero ] || fail "--length $length wrote zero/"
+    done
+    mkdir -p busy
+    local held
+    exec {held}< busy
+    flock -n "$held" || fail "cannot lock busy/"
+    status=0
+    KORVELAN=$korvelan POVRAY=$povray "$examples/twist-animation.sh" --frames 2 \
+        --size 16x20 --pieces 5 --dir busy > busy.log 2>&1 || status=$?
+    exec {held}<&-
+    [ "$status" -ne 0 ] || fail "a run went on in a folder where another run works"
+    grep -q "another twist-animation.sh is working in busy" busy.log ||
+        fail "no message for the folder in use: $(cat busy.log)"
+    [ -z "$(ls -A busy)" ] || fail "the refused run left in busy/: $(ls -A busy)"
+    echo "odd folder names render, --length 0 and a folder in use are refused"
 }
 
 # The documents give names of at most 255 characters: POV-Ray reads a union
