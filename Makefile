@@ -1,10 +1,24 @@
 # The README's commands: `make run`, `make install` and `make test`.
 # `make run` and `make install` need only a C++ compiler, CMake and make;
 # `make test` installs what the checks need (Debian packages, as root).
+
+# The top of the source tree, so that `make -f PATH/Makefile` works from any
+# folder. Paths are text here, never words: make's own abspath, dir and
+# lastword split them at spaces. This Makefile is the one make has read so
+# far, so MAKEFILE_LIST is its path.
+this_makefile := $(strip $(MAKEFILE_LIST))
+TOP := $(subst /Makefile<end>,,$(if $(filter /%,$(firstword $(this_makefile))),,$(CURDIR)/)$(this_makefile)<end>)
+# A path as one word of the shell, whatever characters it holds:
+#   $(call quoted,it's here) -> 'it'\''s here'
+quoted = '$(subst ','\'',$(1))'
+# A path made absolute, as text.
+absolute = $(if $(filter /%,$(firstword $(1))),$(1),$(CURDIR)/$(1))
+
 BUILD   ?= build
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE   ?= cmake
 # Further options for configuring $(BUILD), e.g. -DCMAKE_CXX_COMPILER=clang++.
+# The build type is CMakeLists.txt's (RelWithDebInfo unless one is given).
 CMAKE_FLAGS ?=
 # `make install`: under $(DESTDIR)$(PREFIX), the program stripped. `make
 # uninstall` removes what the last install from $(BUILD) put there, under the
@@ -17,9 +31,10 @@ BUILD_AARCH64 ?= build-aarch64
 BUILD_FUZZ    ?= build-fuzz
 # korvelan.exe for 64-bit Windows (`make windows`), and its checks under wine.
 BUILD_WINDOWS ?= build-windows
-WINDOWS_CMAKE  = $(CMAKE) -S $(TOP) -B $(BUILD_WINDOWS) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-                 -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/x86_64-w64-mingw32.cmake
-WINE_PREFIX    = $(abspath $(BUILD_WINDOWS))/wine-prefix
+WINDOWS_CMAKE  = $(CMAKE) -S $(call quoted,$(TOP)) -B $(call quoted,$(BUILD_WINDOWS)) \
+                 -DCMAKE_TOOLCHAIN_FILE=$(call quoted,$(TOP)/cmake/x86_64-w64-mingw32.cmake)
+# The wine prefix, as the toolchain file set it for the Windows build.
+WINE_PREFIX    = "$$(sed -n 's/^KORVELAN_WINE_PREFIX:PATH=//p' $(call quoted,$(BUILD_WINDOWS))/CMakeCache.txt)"
 # `make package`: the release artefacts in $(DIST), built in
 # $(BUILD_PACKAGE)-amd64, -arm64 and -windows (scripts/package.sh).
 BUILD_PACKAGE ?= build-package
@@ -46,108 +61,115 @@ SANITIZER_ENV = ASAN_OPTIONS=exitcode=86:detect_leaks=1 \
 .PHONY: run test build deps clean install uninstall test-native test-asan test-aarch64 \
         test-windows test-fuzz test-package test-web bench windows package package-native web FORCE
 
-# The top of the source tree, so that `make -f PATH/Makefile` works from any folder.
-TOP := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
+# Every path below goes to the shell quoted: a folder may hold spaces,
+# quotes, brackets or `*`.
+Q_TOP  = $(call quoted,$(TOP))
+Q_BUILD = $(call quoted,$(BUILD))
 
 # Configures quietly (warnings and notices only) so the program's banner is
 # easy to find; the tests are configured only where GoogleTest is found, and
 # a tool they miss is no warning here. The build's own make says nothing
 # about the folders it enters.
 build:
-	@$(CMAKE) -S $(TOP) -B $(BUILD) --log-level=NOTICE -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DKORVELAN_QUIET_TEST_TOOLS=ON $(CMAKE_FLAGS)
-	@MAKEFLAGS=--no-print-directory $(CMAKE) --build $(BUILD) -j $(JOBS) --target korvelan
+	@$(CMAKE) -S $(Q_TOP) -B $(Q_BUILD) --log-level=NOTICE -DKORVELAN_QUIET_TEST_TOOLS=ON \
+	    $(CMAKE_FLAGS)
+	@MAKEFLAGS=--no-print-directory $(CMAKE) --build $(Q_BUILD) -j $(JOBS) --target korvelan
 
 run: build
-	@$(BUILD)/src/app/korvelan
+	@$(call quoted,$(call absolute,$(BUILD))/src/app/korvelan)
 
 install: build
-	DESTDIR="$(DESTDIR)" $(CMAKE) --install $(BUILD) --prefix "$(PREFIX)" --strip
+	DESTDIR=$(call quoted,$(DESTDIR)) $(CMAKE) --install $(Q_BUILD) --prefix $(call quoted,$(PREFIX)) \
+	    --strip
 
 uninstall:
-	DESTDIR="$(DESTDIR)" $(CMAKE) -DMANIFEST=$(abspath $(BUILD))/install_manifest.txt \
-	    -P $(TOP)/cmake/uninstall.cmake
+	DESTDIR=$(call quoted,$(DESTDIR)) $(CMAKE) \
+	    -DMANIFEST=$(call quoted,$(call absolute,$(BUILD))/install_manifest.txt) \
+	    -DPREFIX=$(call quoted,$(PREFIX)) -P $(Q_TOP)/cmake/uninstall.cmake
 
 deps:
-	$(TOP)/scripts/install-deps.sh
+	$(Q_TOP)/scripts/install-deps.sh
 
 # Every check, one phase after the other; each prints its time, the first
 # failure fails the target.
 test: deps
-	@$(TOP)/scripts/timed.sh native $(MAKE) --no-print-directory test-native
-	@$(TOP)/scripts/timed.sh sanitizers $(MAKE) --no-print-directory test-asan
-	@$(TOP)/scripts/timed.sh aarch64 $(MAKE) --no-print-directory test-aarch64
-	@$(TOP)/scripts/timed.sh windows $(MAKE) --no-print-directory test-windows
-	@$(TOP)/scripts/timed.sh package $(MAKE) --no-print-directory test-package
-	@$(TOP)/scripts/timed.sh web $(MAKE) --no-print-directory test-web
-	@$(TOP)/scripts/timed.sh fuzz $(MAKE) --no-print-directory test-fuzz
+	@$(Q_TOP)/scripts/timed.sh native $(MAKE) --no-print-directory test-native
+	@$(Q_TOP)/scripts/timed.sh sanitizers $(MAKE) --no-print-directory test-asan
+	@$(Q_TOP)/scripts/timed.sh aarch64 $(MAKE) --no-print-directory test-aarch64
+	@$(Q_TOP)/scripts/timed.sh windows $(MAKE) --no-print-directory test-windows
+	@$(Q_TOP)/scripts/timed.sh package $(MAKE) --no-print-directory test-package
+	@$(Q_TOP)/scripts/timed.sh web $(MAKE) --no-print-directory test-web
+	@$(Q_TOP)/scripts/timed.sh fuzz $(MAKE) --no-print-directory test-fuzz
 
 test-native:
-	$(CMAKE) -S $(TOP) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELAN_TESTS=ON $(CMAKE_FLAGS)
-	$(CMAKE) --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && $(CTEST)
+	$(CMAKE) -S $(Q_TOP) -B $(Q_BUILD) -DKORVELAN_TESTS=ON $(CMAKE_FLAGS)
+	$(CMAKE) --build $(Q_BUILD) -j $(JOBS)
+	cd $(Q_BUILD) && $(CTEST)
 
 test-asan:
-	$(CMAKE) -S $(TOP) -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELAN_TESTS=ON \
-	    -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/sanitize.cmake
-	$(CMAKE) --build $(BUILD_ASAN) -j $(JOBS)
-	cd $(BUILD_ASAN) && $(SANITIZER_ENV) $(CTEST)
+	$(CMAKE) -S $(Q_TOP) -B $(call quoted,$(BUILD_ASAN)) -DKORVELAN_TESTS=ON \
+	    -DCMAKE_TOOLCHAIN_FILE=$(call quoted,$(TOP)/cmake/sanitize.cmake)
+	$(CMAKE) --build $(call quoted,$(BUILD_ASAN)) -j $(JOBS)
+	cd $(call quoted,$(BUILD_ASAN)) && $(SANITIZER_ENV) $(CTEST)
 
 test-aarch64:
-	$(CMAKE) -S $(TOP) -B $(BUILD_AARCH64) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELAN_TESTS=ON \
-	    -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake
-	$(CMAKE) --build $(BUILD_AARCH64) -j $(JOBS)
-	cd $(BUILD_AARCH64) && $(CTEST)
+	$(CMAKE) -S $(Q_TOP) -B $(call quoted,$(BUILD_AARCH64)) -DKORVELAN_TESTS=ON \
+	    -DCMAKE_TOOLCHAIN_FILE=$(call quoted,$(TOP)/cmake/aarch64-linux-gnu.cmake)
+	$(CMAKE) --build $(call quoted,$(BUILD_AARCH64)) -j $(JOBS)
+	cd $(call quoted,$(BUILD_AARCH64)) && $(CTEST)
 
 # korvelan.exe and the unit checks that build for Windows, run under wine;
 # the end-to-end checks of the native build start korvelan.exe under wine.
 # One wine server serves the whole phase (scripts/wine-server.sh). The cases
 # skipped there are listed at the end.
 test-windows:
-	$(CMAKE) -S $(TOP) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELAN_TESTS=ON $(CMAKE_FLAGS)
-	$(CMAKE) --build $(BUILD) -j $(JOBS) --target e2e_tests
+	$(CMAKE) -S $(Q_TOP) -B $(Q_BUILD) -DKORVELAN_TESTS=ON $(CMAKE_FLAGS)
+	$(CMAKE) --build $(Q_BUILD) -j $(JOBS) --target e2e_tests
 	$(WINDOWS_CMAKE) -DKORVELAN_TESTS=ON \
-	    -DKORVELAN_E2E_HARNESS=$(abspath $(BUILD))/tests/e2e/e2e_tests
-	$(CMAKE) --build $(BUILD_WINDOWS) -j $(JOBS)
-	$(TOP)/scripts/wine-server.sh start $(WINE_PREFIX)
-	cd $(BUILD_WINDOWS) && $(CTEST); status=$$?; \
-	    $(TOP)/scripts/wine-server.sh stop $(WINE_PREFIX); exit $$status
+	    -DKORVELAN_E2E_HARNESS=$(call quoted,$(call absolute,$(BUILD))/tests/e2e/e2e_tests)
+	$(CMAKE) --build $(call quoted,$(BUILD_WINDOWS)) -j $(JOBS)
+	$(Q_TOP)/scripts/wine-server.sh start $(WINE_PREFIX)
+	cd $(call quoted,$(BUILD_WINDOWS)) && $(CTEST); status=$$?; \
+	    $(Q_TOP)/scripts/wine-server.sh stop $(WINE_PREFIX); exit $$status
 	@echo "Cases skipped under wine, each after its reason:"
-	@grep -B1 '^\[  SKIPPED \] .*ms)$$' $(BUILD_WINDOWS)/Testing/Temporary/LastTest.log | \
+	@grep -B1 '^\[  SKIPPED \] .*ms)$$' $(call quoted,$(BUILD_WINDOWS))/Testing/Temporary/LastTest.log | \
 	    grep -v -e '^--$$' -e ': Skipped$$' || true
 
 # Every artefact of `make package` built, checked as a user meets it and
 # built a second time from the source archive (scripts/package-check.sh).
 test-package:
-	JOBS=$(JOBS) $(TOP)/scripts/package-check.sh $(BUILD_PACKAGE) $(DIST)
+	JOBS=$(JOBS) $(Q_TOP)/scripts/package-check.sh $(call quoted,$(BUILD_PACKAGE)) $(call quoted,$(DIST))
 
 test-fuzz:
-	$(TOP)/scripts/fuzz.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
+	$(Q_TOP)/scripts/fuzz.sh $(call quoted,$(BUILD_FUZZ)) $(FUZZ_SECONDS)
 
 # Measures, never fails on a figure: Google Benchmark timings of the
 # per-piece functions, then the largest job against cp and korvelan's peak
 # memory for 50 and 32767 pieces.
 bench:
-	$(TOP)/scripts/install-deps.sh libbenchmark-dev
-	$(CMAKE) -S $(TOP) -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELAN_BENCH=ON
-	$(CMAKE) --build $(BUILD_BENCH) -j $(JOBS) --target korvelan bench_hot_functions bench_whole_job
-	./$(BUILD_BENCH)/bench/bench_hot_functions
-	./$(BUILD_BENCH)/bench/bench_whole_job ./$(BUILD_BENCH)/src/app/korvelan $(BENCH_ROUNDS)
+	$(Q_TOP)/scripts/install-deps.sh libbenchmark-dev
+	$(CMAKE) -S $(Q_TOP) -B $(call quoted,$(BUILD_BENCH)) -DKORVELAN_BENCH=ON
+	$(CMAKE) --build $(call quoted,$(BUILD_BENCH)) -j $(JOBS) --target korvelan bench_hot_functions \
+	    bench_whole_job
+	$(call quoted,$(call absolute,$(BUILD_BENCH))/bench/bench_hot_functions)
+	$(call quoted,$(call absolute,$(BUILD_BENCH))/bench/bench_whole_job) \
+	    $(call quoted,$(call absolute,$(BUILD_BENCH))/src/app/korvelan) $(BENCH_ROUNDS)
 
 # korvelan.exe alone, with the mingw-w64 compiler: $(BUILD_WINDOWS)/src/app/korvelan.exe
 windows:
 	$(WINDOWS_CMAKE) -DKORVELAN_TESTS=OFF
-	$(CMAKE) --build $(BUILD_WINDOWS) -j $(JOBS) --target korvelan
+	$(CMAKE) --build $(call quoted,$(BUILD_WINDOWS)) -j $(JOBS) --target korvelan
 
 # The packages, the Debian ones for amd64 and arm64, the Linux archives, the
 # Windows zip and the source archive, with SHA256SUMS: $(DIST)
 package:
-	JOBS=$(JOBS) $(TOP)/scripts/package.sh $(BUILD_PACKAGE) $(DIST)
+	JOBS=$(JOBS) $(Q_TOP)/scripts/package.sh $(call quoted,$(BUILD_PACKAGE)) $(call quoted,$(DIST))
 
 # The package for this machine alone, with its own compiler: the Debian
 # package where dpkg-deb is found, else the Linux archive, in $(DIST).
 package-native:
-	JOBS=$(JOBS) $(TOP)/scripts/package.sh --native $(BUILD_PACKAGE) $(DIST)
+	JOBS=$(JOBS) $(Q_TOP)/scripts/package.sh --native $(call quoted,$(BUILD_PACKAGE)) \
+	    $(call quoted,$(DIST))
 
 # The page: the program's run and the page's driver as one WebAssembly
 # module; the page's modules bundled into one script; the HTML, CSS,
@@ -216,7 +238,9 @@ test-web: web build
 	xvfb-run -a node $(TOP)/web/test/view_test.mjs $(WEB_SITE) firefox
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_AARCH64) $(BUILD_WINDOWS) $(BUILD_FUZZ) $(BUILD_BENCH) \
-	    $(BUILD_WEB)
-	rm -rf $(BUILD_PACKAGE)-amd64 $(BUILD_PACKAGE)-arm64 $(BUILD_PACKAGE)-windows $(BUILD_PACKAGE)-native \
-	    $(BUILD_PACKAGE)-stage $(BUILD_PACKAGE)-check $(DIST)
+	rm -rf -- $(call quoted,$(BUILD)) $(call quoted,$(BUILD_ASAN)) $(call quoted,$(BUILD_AARCH64)) \
+	    $(call quoted,$(BUILD_WINDOWS)) $(call quoted,$(BUILD_FUZZ)) $(call quoted,$(BUILD_BENCH)) \
+	    $(call quoted,$(BUILD_WEB)) $(call quoted,$(DIST))
+	rm -rf -- $(call quoted,$(BUILD_PACKAGE))-amd64 $(call quoted,$(BUILD_PACKAGE))-arm64 \
+	    $(call quoted,$(BUILD_PACKAGE))-windows $(call quoted,$(BUILD_PACKAGE))-native \
+	    $(call quoted,$(BUILD_PACKAGE))-stage $(call quoted,$(BUILD_PACKAGE))-check

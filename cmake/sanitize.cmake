@@ -3,6 +3,8 @@
 # test that provokes one fails.
 #   cmake -S . -B build-asan -DCMAKE_TOOLCHAIN_FILE=cmake/sanitize.cmake
 set(CMAKE_C_COMPILER clang)
+# Tests that build the program with the machine's compiler leave this build out.
+set(KORVELAN_SANITIZERS ON)
 set(CMAKE_CXX_COMPILER clang++)
 
 set(sanitize_flags "-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer")

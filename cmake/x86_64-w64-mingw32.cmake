@@ -25,5 +25,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Programs run under wine (scripts/wine.sh: no display, no Mono or Gecko
 # installers), with its prefix inside the build folder, not in the home
 # folder. `make test-windows` sets the prefix up before the tests.
+# The Makefile reads the prefix from the cache.
+set(KORVELAN_WINE_PREFIX "${CMAKE_BINARY_DIR}/wine-prefix" CACHE PATH "wine's prefix for the tests")
 set(CMAKE_CROSSCOMPILING_EMULATOR
-    ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine.sh ${CMAKE_BINARY_DIR}/wine-prefix)
+    ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine.sh ${KORVELAN_WINE_PREFIX})

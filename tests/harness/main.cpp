@@ -25,6 +25,10 @@ int main(int argc, char** argv) {
     for (int i = first; i < argc; ++i) {
         korvelan_command.push_back(argv[i]);
     }
+    // Listing the cases (CTest's discovery) needs no program.
+    if (korvelan_command.empty() && testing::GTEST_FLAG(list_tests)) {
+        return RUN_ALL_TESTS();
+    }
     if (korvelan_command.empty()) {
         std::fprintf(stderr,
                      "usage: e2e_tests [gtest options] [--windows] [EMULATOR ARGS...] KORVELAN\n");
