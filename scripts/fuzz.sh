@@ -20,7 +20,7 @@ if [ ${#targets[@]} -eq 0 ]; then
     exit 0
 fi
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELAN_TESTS=ON \
+cmake -S "$root" -B "$build" -DKORVELAN_TESTS=ON \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/fuzz.cmake" -DKORVELAN_FUZZERS=ON
 cmake --build "$build" -j "${JOBS:-2}" --target "${targets[@]}"
 

@@ -92,7 +92,7 @@ class Runner:
     def build_native(self):
         if not (self.build / "CMakeCache.txt").exists():
             ok, out = run(["cmake", "-S", str(self.scratch), "-B", str(self.build),
-                           "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DKORVELAN_TESTS=ON"], self.scratch)
+                           "-DKORVELAN_TESTS=ON"], self.scratch)
             if not ok:
                 return False, out
         return run(["cmake", "--build", str(self.build), "-j", str(self.jobs)], self.scratch)

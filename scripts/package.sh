@@ -85,7 +85,7 @@ $native || rm -f "$dist"/korvelan[_-]* "$dist/SHA256SUMS"
 build() {
     local dir=$1
     shift
-    cmake -S "$top" -B "$dir" --log-level=WARNING -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    cmake -S "$top" -B "$dir" --log-level=WARNING \
         -DKORVELAN_TESTS=OFF -DKORVELAN_BENCH=OFF \
         "-DCMAKE_CXX_FLAGS=-ffile-prefix-map=$top=. -ffile-prefix-map=$dir=." "$@"
     MAKEFLAGS=--no-print-directory cmake --build "$dir" -j "$jobs"
