@@ -34,7 +34,7 @@ BUILD_WINDOWS ?= build-windows
 WINDOWS_CMAKE  = $(CMAKE) -S $(call quoted,$(TOP)) -B $(call quoted,$(BUILD_WINDOWS)) \
                  -DCMAKE_TOOLCHAIN_FILE=$(call quoted,$(TOP)/cmake/x86_64-w64-mingw32.cmake)
 # The wine prefix, as the toolchain file set it for the Windows build.
-WINE_PREFIX    = "$$(sed -n 's/^KORVELAN_WINE_PREFIX:PATH=//p' $(call quoted,$(BUILD_WINDOWS))/CMakeCache.txt)"
+WINE_PREFIX    = "$$(sed -n 's/^KORVELAN_WINE_PREFIX:PATH=//p' $(call quoted,$(call absolute,$(BUILD_WINDOWS))/CMakeCache.txt))"
 # `make package`: the release artefacts in $(DIST), built in
 # $(BUILD_PACKAGE)-amd64, -arm64 and -windows (scripts/package.sh).
 BUILD_PACKAGE ?= build-package
