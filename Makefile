@@ -93,13 +93,13 @@ deps:
 # Every check, one phase after the other; each prints its time, the first
 # failure fails the target.
 test: deps
-	@$(Q_TOP)/scripts/timed.sh native $(MAKE) --no-print-directory test-native
-	@$(Q_TOP)/scripts/timed.sh sanitizers $(MAKE) --no-print-directory test-asan
-	@$(Q_TOP)/scripts/timed.sh aarch64 $(MAKE) --no-print-directory test-aarch64
-	@$(Q_TOP)/scripts/timed.sh windows $(MAKE) --no-print-directory test-windows
-	@$(Q_TOP)/scripts/timed.sh package $(MAKE) --no-print-directory test-package
-	@$(Q_TOP)/scripts/timed.sh web $(MAKE) --no-print-directory test-web
-	@$(Q_TOP)/scripts/timed.sh fuzz $(MAKE) --no-print-directory test-fuzz
+	@$(Q_TOP)/scripts/timed.sh native $(MAKE) -f $(call quoted,$(TOP)/Makefile) --no-print-directory test-native
+	@$(Q_TOP)/scripts/timed.sh sanitizers $(MAKE) -f $(call quoted,$(TOP)/Makefile) --no-print-directory test-asan
+	@$(Q_TOP)/scripts/timed.sh aarch64 $(MAKE) -f $(call quoted,$(TOP)/Makefile) --no-print-directory test-aarch64
+	@$(Q_TOP)/scripts/timed.sh windows $(MAKE) -f $(call quoted,$(TOP)/Makefile) --no-print-directory test-windows
+	@$(Q_TOP)/scripts/timed.sh package $(MAKE) -f $(call quoted,$(TOP)/Makefile) --no-print-directory test-package
+	@$(Q_TOP)/scripts/timed.sh web $(MAKE) -f $(call quoted,$(TOP)/Makefile) --no-print-directory test-web
+	@$(Q_TOP)/scripts/timed.sh fuzz $(MAKE) -f $(call quoted,$(TOP)/Makefile) --no-print-directory test-fuzz
 
 test-native:
 	$(CMAKE) -S $(Q_TOP) -B $(Q_BUILD) -DKORVELAN_TESTS=ON $(CMAKE_FLAGS)
