@@ -492,7 +492,8 @@ for name in texts:
             fail("%s names %s, which the source tree does not hold" % (name, path))
 
 # The reference's commands run as written, against an install whose folder
-# holds blanks and brackets: its answers piped in, the povray command line.
+# holds blanks and brackets: its answers piped in, the povray command line,
+# render-twist.sh.
 installed = os.path.join(WORK, "an install [1]", "share", "korvelan")
 shutil.copytree(EXAMPLES, os.path.join(installed, "examples"))
 in_folder = os.path.join(WORK, "a scene folder")
@@ -504,7 +505,8 @@ for block in markdown_parts(REFERENCE)[1]:
         command = line.strip()
         if command.startswith("printf ") and command.endswith("| korvelan"):
             command = command[:-len("korvelan")] + '"%s"' % KORVELAN
-        elif command.startswith("povray ") and shutil.which("povray"):
+        elif (command.startswith(("povray ", '"/usr/local/share/korvelan/examples/render-twist.sh"'))
+              and shutil.which("povray")):
             command += " +W40 +H30"
         else:
             continue
