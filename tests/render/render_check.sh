@@ -50,10 +50,11 @@ write_file() {
 # render SCENE: renders SCENE small into render.ppm, output in render.log;
 # sets render_status. Antialiasing off keeps the pixels deterministic. The
 # examples folder is an include folder, as the README's render line has it.
+# POV-Ray splits an option at blanks unless its value is in double quotes.
 render_status=0
 render() {
     render_status=0
-    "$povray" "+I$1" +Orender.ppm +FP "+W$width" "+H$height" -A -D +L. "+L$examples" \
+    "$povray" "+I\"$1\"" +Orender.ppm +FP "+W$width" "+H$height" -A -D +L. "+L\"$examples\"" \
         > render.log 2>&1 || render_status=$?
 }
 

@@ -119,7 +119,8 @@ left=$(cd -- "$prefix" && find . \( \( -type f ! -path ./bin/mytool \) -o -name 
 # From any folder, the Makefile's toolchain files are its own.
 (cd / && env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL "$make" -n -f "$source_dir/Makefile" test-asan \
     BUILD="$work/build" > "$work/dry-run.log" 2>&1) || fail "make -n test-asan from / failed"
-grep -qF -- "$source_dir/cmake/sanitize.cmake" dry-run.log ||
+# The Makefile gives each path in single quotes, a quote in it as '\''.
+grep -qF -- "${source_dir//\'/\'\\\'\'}/cmake/sanitize.cmake" dry-run.log ||
     fail "make -f from another folder does not name the project's own cmake/sanitize.cmake"
 # `make run` where GoogleTest is found but a tool of the tests is not (GNU
 # MPFR's header, hidden from CMake): the tests are configured, and the missing
