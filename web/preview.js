@@ -24,7 +24,6 @@ import {
 } from './view_math.js';
 import { controlByHand } from './view_input.js';
 
-export { unionRed };
 
 // The attributes' places.
 const attributes = ['corner', 'axisX', 'axisY', 'axisZ', 'centre'];
@@ -82,10 +81,10 @@ void main() {
 }`;
 
 // What the checks may ask of the view, set before the page's scripts run
-// (no address can set it): { everyPiece: true } draws every piece whatever
-// the view, { atOnce: true } each picture in one part, so that they can
-// compare pictures.
-export const checksAsk = () => globalThis.korvelanViewChecks ?? {};
+// (no address can set it), so that they can compare pictures:
+// { everyPiece: true } draws every piece whatever the view; { reference:
+// true } every piece of every picture in one draw, none left out.
+const checksAsk = () => globalThis.korvelanViewChecks ?? {};
 
 // The time the graphics may take for the first part of a new picture, and
 // for each part after it (ms), and how many pixels a ms shades before the
@@ -108,7 +107,7 @@ export function makePreview(canvas, onDrawn = () => {}) {
   if (!gl) {
     throw new Error('this browser offers no WebGL 2, which the 3D view needs.');
   }
-  const { everyPiece = false, atOnce = false } = checksAsk();
+  const { everyPiece = false, reference = false } = checksAsk();
   const shape = polyhedron();
   let places = null;  // the uniforms' locations
   let pieces = null;  // the buffer of the pieces drawn, in drawing order
@@ -184,13 +183,13 @@ export function makePreview(canvas, onDrawn = () => {}) {
   // in the picture sent, the picture cleared.
   const begin = () => {
     const { width, height } = canvas;
-    const k = everyPiece ? 1 : pieceStep(fitted, view.radius, width, height);
+    const k = everyPiece || reference ? 1 : pieceStep(fitted, view.radius, width, height);
     if (k !== step || order === null) {
       order = drawingOrder(fitted.count, k);
       step = k;
     }
     const { viewProjection, eye } = camera(view, width, height);
-    const chosen = piecesInView(fitted, order, viewProjection);
+    const chosen = reference ? order : piecesInView(fitted, order, viewProjection);
     gl.bindBuffer(gl.ARRAY_BUFFER, pieces);
     gl.bufferData(gl.ARRAY_BUFFER, gathered(fitted, chosen), gl.DYNAMIC_DRAW);
     gl.uniformMatrix4fv(places.viewProjection, false, viewProjection);
@@ -233,7 +232,7 @@ export function makePreview(canvas, onDrawn = () => {}) {
     const left = picture.count - picture.done;
     if (left > 0) {
       const budget = first ? firstPartMs : laterPartMs;
-      drawPart(atOnce ? left : Math.min(left, Math.max(first ? 2 : 1, Math.floor((budget * rate) / picture.area))));
+      drawPart(reference ? left : Math.min(left, Math.max(first ? 2 : 1, Math.floor((budget * rate) / picture.area))));
     }
     if (picture.done < picture.count) {
       redraw();

@@ -64,10 +64,10 @@ function askEveryPiece() {
   window.korvelanViewChecks = { everyPiece: true };
 }
 
-// In the page before its scripts: the 3D view draws every piece, each
-// picture at once.
-function askEveryPieceAtOnce() {
-  window.korvelanViewChecks = { everyPiece: true, atOnce: true };
+// In the page before its scripts: the 3D view draws every piece of each
+// picture in one draw, none left out.
+function askReference() {
+  window.korvelanViewChecks = { reference: true };
 }
 
 // Waits until the 3D view's picture is drawn whole.
@@ -110,7 +110,7 @@ test('pieces a pixel or more apart on the screen are all drawn', { skip: !chromi
   for (const c of cases) {
     await t.test(c.name, async () => {
       const page = await openPage({ path: c.path, beforeLoad: countPiecesDrawn });
-      const pieces = Number(/, (\d+) pieces\.$/.exec(await page.$eval('#file-status', (element) => element.textContent))[1]);
+      const pieces = await piecesInFile(page);
       assert.equal(await piecesDrawn(page), pieces);
       await zoom(page, '-', 2);
       assert.equal(await piecesDrawn(page), pieces);
@@ -192,41 +192,62 @@ test('each press of + on the largest job is answered within a second', { skip: !
 // levels; at most one in a thousand may (a few hundred pixels, a tenth of
 // this picture's outline pixels): a k four times too large already gives
 // about 190 such pixels, sixteen times too large 3,500.
-// Zoomed in, every piece is drawn (k = 1), in parts over several frames:
-// the whole picture is the one drawn at once.
-test('the largest job drawn from fewer pieces, in parts, is the picture of every piece drawn at once', { skip: !chromium && 'once, in Chromium: the same arithmetic in both' }, async () => {
-  const views = [['the first view', null], ['zoomed in', ['+', 6]], ['zoomed out', ['-', 10]]];
-  // The pieces drawn and the pixels of each view, in a page opened on `path`.
-  const pictures = async (path, beforeLoad = []) => {
-    const page = await openPage({ path, beforeLoad: [countPiecesDrawn, beforeLoad].flat() });
-    const shown = [];
-    for (const [, presses] of views) {
-      if (presses) {
-        await zoom(page, ...presses);
-      }
-      shown.push({ drawn: await piecesDrawn(page), pixels: await canvasPixels(page) });
+// The pieces of the file the page shows.
+const piecesInFile = async (page) =>
+  Number(/, (\d+) pieces\.$/.exec(await page.$eval('#file-status', (element) => element.textContent))[1]);
+
+// The pieces drawn and the pixels of each of `views` (each a name and the
+// key to press and how often, or null), in a page opened on `path`.
+async function pictures(path, views, beforeLoad = []) {
+  const page = await openPage({ path, beforeLoad: [countPiecesDrawn, beforeLoad].flat() });
+  const shown = [];
+  const pieces = await piecesInFile(page);
+  for (const [, presses] of views) {
+    if (presses) {
+      await zoom(page, ...presses);
     }
-    page.checks();
-    await page.close();
-    return shown;
-  };
-  const path = '/?file=largest.pov&pieces=32767';  // the largest job's answers
-  const fewer = await pictures(path);
-  const every = await pictures(path, askEveryPieceAtOnce);
-  views.forEach(([view], i) => {
-    const { drawn, pixels } = fewer[i];
-    assert.equal(every[i].drawn, 32767);
+    shown.push({ pieces, drawn: await piecesDrawn(page), pixels: await canvasPixels(page) });
+  }
+  page.checks();
+  await page.close();
+  return shown;
+}
+
+// The pictures of `views` at `path` against those of every piece drawn at
+// once: at most one pixel in a thousand differs by more than 16 levels.
+// Returns the pieces of the file, and those drawn in each view.
+async function againstEveryPiece(path, views) {
+  const fewer = await pictures(path, views);
+  const every = await pictures(path, views, askReference);
+  return views.map(([view], i) => {
+    const { pieces, drawn, pixels } = fewer[i];
+    assert.equal(every[i].drawn, pieces);
     assert.equal(pixels.length, every[i].pixels.length);
     const differing = pixelsDiffering(pixels, every[i].pixels, 16);
     const total = pixels.length / 4;
     assert.ok(differing <= total / 1000, `${differing} of ${total} pixels differ in ${view}`);
-    console.log(`# ${engine}: 32767 pieces, ${view}: ${drawn} drawn (k = ${Math.ceil(32766 / (drawn - 1))}); ` +
+    console.log(`# ${engine}: ${pieces} pieces, ${view}: ${drawn} drawn; ` +
                 `${differing} of ${total} pixels differ from the picture of every piece`);
+    return { pieces, drawn };
   });
-  assert.ok(fewer[0].drawn < 32767, 'every piece drawn in the first view');
-  assert.equal(fewer[1].drawn, 32767, 'pieces left out zoomed in');
+}
+
+// The largest job's pictures are drawn in parts over several frames: the
+// whole picture is the one drawn at once.
+test('the largest job drawn from fewer pieces, in parts, is the picture of every piece drawn at once', { skip: !chromium && 'once, in Chromium: the same arithmetic in both' }, async () => {
+  const views = [['the first view', null], ['zoomed out', ['-', 4]]];
+  const [first, out] = await againstEveryPiece('/?file=largest.pov&pieces=32767', views);
+  assert.equal(first.pieces, 32767);
+  assert.ok(first.drawn < 32767, 'every piece drawn in the first view');
   // Zoomed out, pieces lie closer together on the screen: fewer are drawn.
-  assert.ok(fewer[2].drawn < fewer[0].drawn, 'as many pieces drawn zoomed out as in the first view');
+  assert.ok(out.drawn < first.drawn, 'as many pieces drawn zoomed out as in the first view');
+});
+
+// Close up, every piece is drawn (k = 1) but those wholly outside the
+// picture, in parts: the picture is that of every piece drawn at once.
+test('close up, the pieces in the picture drawn in parts are the picture of every piece', { skip: !chromium && 'once, in Chromium: the same arithmetic in both' }, async () => {
+  const [close] = await againstEveryPiece('/?pieces=5000&twists=20', [['close up', ['+', 10]]]);
+  assert.ok(close.drawn < close.pieces, 'no piece left out of the picture close up');
 });
 
 // In the page before its scripts: what the first picture holds when the 3D
