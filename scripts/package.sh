@@ -80,14 +80,20 @@ rm -rf "$work"
 mkdir -p "$work" "$dist"
 $native || rm -f "$dist"/korvelan[_-]* "$dist/SHA256SUMS"
 
+# A text as one word of the shell: 'it'\''s'.
+shell_quoted() { printf "'%s'" "${1//\'/\'\\\'\'}"; }
+
 # Builds the program in DIR (extra CMake options after it). The build paths
 # are mapped to "." so that no build's folder is written into a program.
+# The flags reach the compiler through the shell, so each path is quoted
+# there: a folder may hold blanks.
 build() {
     local dir=$1
     shift
     cmake -S "$top" -B "$dir" --log-level=WARNING \
         -DKORVELAN_TESTS=OFF -DKORVELAN_BENCH=OFF \
-        "-DCMAKE_CXX_FLAGS=-ffile-prefix-map=$top=. -ffile-prefix-map=$dir=." "$@"
+        "-DCMAKE_CXX_FLAGS=-ffile-prefix-map=$(shell_quoted "$top")=. -ffile-prefix-map=$(shell_quoted "$dir")=." \
+        "$@"
     MAKEFLAGS=--no-print-directory cmake --build "$dir" -j "$jobs"
 }
 
