@@ -222,12 +222,13 @@ $(WEB_SITE)/sw.js: $(TOP)/web/sw.js $(addprefix $(WEB_SITE)/,$(WEB_CACHED))
 $(WEB_SITE)/%.gz $(WEB_SITE)/%.br: $(WEB_SITE)/% $(TOP)/web/compress.mjs
 	node $(TOP)/web/compress.mjs $<
 
-# The 3D view's arithmetic under node, the module under node's WASI against
-# the console program on the end-to-end jobs, then the page from a local
-# server in headless Chromium, and in Firefox on a virtual X display
-# (headless Firefox has no WebGL), then the page's 3D view in both (its
-# arithmetic's checks in Chromium only).
+# The page's pure functions and the 3D view's arithmetic under node, the
+# module under node's WASI against the console program on the end-to-end
+# jobs, then the page from a local server in headless Chromium, and in
+# Firefox on a virtual X display (headless Firefox has no WebGL), then the
+# page's 3D view in both (its arithmetic's checks in Chromium only).
 test-web: web build
+	node $(TOP)/web/test/unit_test.mjs
 	node $(TOP)/web/test/view_unit_test.mjs
 	node $(TOP)/web/test/module_test.mjs $(WEB_SITE)/korvelan.wasm $(BUILD)/src/app/korvelan \
 	    $(TOP)/tests/e2e/golden

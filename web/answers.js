@@ -1,6 +1,9 @@
-// The six answer fields: their values, the characters the page refuses in
-// them, the line under each that says how its number was read, Enter as the
-// console's "next question", and the page's address, which keeps the answers.
+// The six answer fields: their values, the answers the page refuses itself
+// (a character that would end an answer at the console; a union or piece
+// name POV-Ray cannot take), the line under each that says how its number
+// was read, Enter as the console's "next question", and the page's address,
+// which keeps the answers.
+import { longestName, reservedWords } from './pov_names.js';
 
 // The address's name for each answer, in the order of the questions.
 const addressNames = ['file', 'union', 'piece', 'length', 'pieces', 'twists'];
@@ -23,7 +26,19 @@ export function findFields(document) {
   });
 }
 
-export const valuesOf = (fields) => fields.map((field) => field.input.value);
+// A field cannot hold a line end (the browser drops it from the value), but
+// an address can: the field shows it as a sign (\u240d, \u240a) and keeps the
+// answer as the address gave it, refused, until the answer is changed.
+const lineEndSigns = { '\r': '\u240d', '\n': '\u240a' };
+
+export function putAnswer(field, value) {
+  const shown = value.replace(/[\r\n]/g, (end) => lineEndSigns[end]);
+  field.input.value = shown;
+  field.held = shown === value ? null : { shown, value };
+}
+
+export const valuesOf = (fields) =>
+  fields.map(({ input, held }) => (held && input.value === held.shown ? held.value : input.value));
 
 // The page's own refusal of an answer that holds a character the console
 // would take as the end of the answer or of its input; '' if there is none.
@@ -35,6 +50,59 @@ export function controlRefusal(value) {
   const names = { '\n': 'a line feed', '\r': 'a carriage return', '\0': 'a NUL character', '\x1a': 'a Ctrl-Z' };
   return `This answer holds ${names[found[0]]} (character ${found.index + 1}), which would end the ` +
     'answer at the console. Remove it: the page never passes it to the program.';
+}
+
+// The answers whose text goes into the file as a POV-Ray name.
+const namedByAnswer = new Set(['union', 'piece']);
+
+// How a character is named in a refusal: a space, a visible one in quotes,
+// any other by its code.
+function characterName(character) {
+  if (character === ' ') {
+    return 'a space';
+  }
+  return /^[\p{L}\p{M}\p{N}\p{P}\p{S}]$/u.test(character)
+    ? `\u201c${character}\u201d`
+    : `U+${character.codePointAt(0).toString(16).toUpperCase().padStart(4, '0')}`;
+}
+
+// The page's refusal of a union or piece name that POV-Ray cannot read as a
+// name (pov_names.js); '' for a name it takes, and for an empty answer
+// (the default). The refusal quotes the whole name.
+//   'Spiral_2' -> ''   'my part' -> '... character 3 is a space ...'   'sphere' -> '... its own words ...'
+export function nameRefusal(value) {
+  if (value === '') {
+    return '';
+  }
+  const characters = [...value];
+  const wrong = characters.findIndex((character, i) => !(i === 0 ? /[A-Za-z]/ : /\w/).test(character));
+  let why = '';
+  if (wrong === 0) {
+    why = `it begins with ${characterName(characters[0])}, not a letter`;
+  } else if (wrong > 0) {
+    why = `character ${wrong + 1} is ${characterName(characters[wrong])}`;
+  } else if (value.length > longestName) {
+    why = `it has ${value.length} characters`;
+  } else if (reservedWords.has(value)) {
+    why = 'it is one of POV-Ray\'s own words';
+  } else {
+    return '';
+  }
+  return `POV-Ray cannot take \u201c${value}\u201d as a name: ${why}. A name is an ASCII letter, then ` +
+    `letters, digits and _, at most ${longestName} characters, and not one of POV-Ray's own words.`;
+}
+
+// The page's own refusals of the answers `values`, each { field, status }
+// (the text beside the field, and the reason in the file's status) or null.
+export function pageRefusals(values) {
+  return values.map((value, i) => {
+    const control = controlRefusal(value);
+    if (control) {
+      return { field: control, status: 'holds a character the page refuses' };
+    }
+    const name = namedByAnswer.has(addressNames[i]) ? nameRefusal(value) : '';
+    return name ? { field: name, status: 'is not a name POV-Ray takes' } : null;
+  });
 }
 
 // The line under a number's field, from how the run read it (`reading` is

@@ -4,7 +4,7 @@
 // the answers as they stand and saves that run's file, or nothing.
 import { answerLines, runKorvelan } from './korvelan_module.mjs';
 import {
-  addressWith, answersInAddress, controlRefusal, enterMovesOn, findFields, readAsText, valuesOf,
+  addressWith, answersInAddress, enterMovesOn, findFields, pageRefusals, putAnswer, readAsText, valuesOf,
 } from './answers.js';
 import { makePreview } from './preview.js';
 import { drawSketch } from './sketch.js';
@@ -21,8 +21,12 @@ const timings = (window.korvelanTimings = {
   lastRun: null,
 });
 
+// Opened as a file, the page says why it cannot run (index.html does, before
+// any module) and starts nothing.
+const servedAsFile = location.protocol === 'file:';
+
 // The module is fetched and compiled from the start, while the page sets up.
-const compiled = compileModule();
+const compiled = servedAsFile ? null : compileModule();
 
 const fields = findFields(document);
 const form = document.getElementById('questions');
@@ -93,7 +97,7 @@ function runNow() {
     return last.run;
   }
   history.replaceState(null, '', addressWith(location, values));
-  const refusals = values.map(controlRefusal);
+  const refusals = pageRefusals(values);
   if (refusals.some(Boolean)) {
     last = { values, run: null };
     showPageRefusals(refusals);
@@ -133,7 +137,7 @@ async function recover() {
 function showPageRefusals(refusals) {
   fields.forEach((field, i) => {
     field.refusal.hidden = !refusals[i];
-    field.refusal.textContent = refusals[i];
+    field.refusal.textContent = refusals[i]?.field ?? '';
     field.input.setAttribute('aria-invalid', refusals[i] ? 'true' : 'false');
     if (field.readAs) {
       field.readAs.textContent = '';
@@ -142,7 +146,7 @@ function showPageRefusals(refusals) {
   const first = refusals.findIndex(Boolean);
   button.setAttribute('aria-disabled', 'true');
   fileStatus.textContent =
-    `No file: the answer to '${fields[first].question}' holds a character the page refuses; mend it to save.`;
+    `No file: the answer to '${fields[first].question}' ${refusals[first].status}; mend it to save.`;
   markStale(true);
 }
 
@@ -243,7 +247,7 @@ async function start() {
   }
   answersInAddress(location).forEach((value, i) => {
     if (value !== null) {
-      fields[i].input.value = value;
+      putAnswer(fields[i], value);
     }
   });
   try {
@@ -280,9 +284,11 @@ async function start() {
   document.body.dataset.ready = 'true';
 }
 
-start();
+if (!servedAsFile) {
+  start();
+}
 
-if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+if ('serviceWorker' in navigator && !servedAsFile) {
   addEventListener('load', () => {
     navigator.serviceWorker.register('sw.js').catch(() => {});
   });

@@ -243,9 +243,11 @@ test('the default answers: the console\'s questions, its file, the object drawn 
 
 test('table jobs give the console program\'s bytes', async (t) => {
   const page = await openPage();
-  for (const name of ['NineOfTen', 'NegativeTwists', 'NegativeLength', 'NamesWithBlanks', 'NonAsciiNames']) {
+  // The page takes any file name, and union and piece names that POV-Ray takes.
+  const named = { name: 'a file name with blanks and beyond ASCII', input: 'my sc\u00e8ne.pov\nMy_union\nMy_part\n2.5\n17\n0.5\n' };
+  for (const name of ['NineOfTen', 'NegativeTwists', 'NegativeLength', named.name]) {
     await t.test(name, async () => {
-      const job = jobs.find((candidate) => candidate.name === name);
+      const job = [...jobs, named].find((candidate) => candidate.name === name);
       await giveAll(page, job.input.split('\n'));
       const saved = await save(page);
       assert.equal(saved.name, job.input.split('\n')[0] || 'twist.pov');
@@ -328,7 +330,8 @@ test('a character that ends an answer at the console never reaches the program',
     { name: 'Ctrl-Z in the name', field: 1, text: 'a\x1a.pov' },
     { name: 'Ctrl-Z inside the length', field: 4, text: '1\x1a2' },
     { name: 'NUL in the union name', field: 2, text: 'Spi\0ral' },
-    { name: 'a line feed pasted into the piece name', field: 3, text: 'Be\nad' },
+    // (a browser may make it a blank, which a piece name cannot hold)
+    { name: 'a line feed pasted into the file name', field: 1, text: 'spi\nral.pov' },
     { name: 'a carriage return in the count', field: 5, text: '3\r0' },
   ];
   for (const c of cases) {
@@ -356,6 +359,67 @@ test('a character that ends an answer at the console never reaches the program',
   }
   page.checks();
   await page.close();
+});
+
+// A shared link's names: the union and piece names go into the file as
+// POV-Ray identifiers, so anything else (scene code above all) is refused
+// beside its field, quoted whole, and nothing is run or saved.
+test('a union or piece name POV-Ray cannot take as a name is refused, whole, and nothing saved', async (t) => {
+  const injected = 'Macaroni = object { sphere { 0, 1 } } #fopen Evil "pwned.txt" write #write (Evil, "x\\n") ' +
+    '#fclose Evil #declare Junk';
+  const page = await openPage({ path: `/?union=${encodeURIComponent(injected)}` });
+  const refused = async (field, name) => {
+    assert.ok(await visible(page, `#r${field}`), `no refusal beside field ${field}`);
+    const text = await page.$eval(`#r${field}`, (element) => element.textContent);
+    assert.ok(text.includes(`\u201c${name}\u201d`), `the refusal does not quote the whole name: ${text}`);
+    assert.match(await page.$eval('#file-status', (element) => element.textContent), /^No file: /);
+    await savesNothing(page, 'a file was saved with a name POV-Ray refuses');
+  };
+  await t.test('scene code from the address', async () => {
+    assert.equal((await fieldValues(page))[1], injected);
+    await refused(2, injected);
+  });
+  const cases = [
+    { name: 'a blank', field: 3, text: 'my part' },
+    { name: 'a digit first', field: 2, text: '2Twist' },
+    { name: 'a letter beyond ASCII', field: 3, text: 'Pi\u00e8ce' },
+    { name: 'a reserved word', field: 2, text: 'sphere' },
+    { name: 'another reserved word', field: 3, text: 'union' },
+    { name: 'longer than POV-Ray takes', field: 3, text: `P${'a'.repeat(255)}` },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      await giveAll(page, ['', '', '']);
+      await give(page, c.field, c.text);
+      await settled(page);
+      await refused(c.field, c.text);
+    });
+  }
+  await t.test('names POV-Ray takes are saved', async () => {
+    const answers = ['', `S${'_'.repeat(254)}`, 'Sphere2', '', '7'];
+    await giveAll(page, answers);
+    const saved = await save(page);
+    assert.ok(saved.bytes.equals(fileOf(answers)));
+  });
+  page.checks();
+  await page.close();
+});
+
+// An address can hold what no field can: a line end in an answer.
+test('a line end in an answer from the address is refused, not dropped', async (t) => {
+  for (const [name, query, field, said] of [
+    ['CR LF in the file name', 'file=a%0D%0Ab.pov', 1, /carriage return/],
+    ['LF in the piece name', 'piece=Be%0Aad&pieces=7', 3, /line feed/],
+  ]) {
+    await t.test(name, async () => {
+      const page = await openPage({ path: `/?${query}` });
+      assert.ok(await visible(page, `#r${field}`), 'no refusal beside the field');
+      assert.match(await page.$eval(`#r${field}`, (element) => element.textContent), said);
+      await savesNothing(page, 'a file was saved for an answer with a line end');
+      page.checks();
+      await page.close();
+    });
+  }
 });
 
 test('how each number was read is shown under its field', async (t) => {
@@ -432,7 +496,7 @@ test('the object is in view while each question is answered, on a phone and a de
 
 test('a copied address gives the same six answers and file', async () => {
   const first = await openPage();
-  const answers = ['my scene.pov', 'Ünion & co', 'part?#1', '2.5', '17', '-0.5'];
+  const answers = ['my sc\u00e8ne & co #1.pov', 'Union_2', 'Part_1', '2.5', '17', '-0.5'];
   await giveAll(first, answers);
   await settled(first);
   const address = first.url();
@@ -441,7 +505,7 @@ test('a copied address gives the same six answers and file', async () => {
   const page = await openPage({ path: address.slice(origin.length) });
   assert.deepEqual(await fieldValues(page), answers);
   const saved = await save(page);
-  assert.equal(saved.name, 'my scene.pov');
+  assert.equal(saved.name, answers[0]);
   assert.ok(saved.bytes.equals(fileOf(answers)));
   page.checks();
   await page.close();
@@ -522,6 +586,18 @@ test('without WebGL: no picture box, nothing to focus in its place, the note, an
   console.log(`# ${engine}: largest job in the page: run and bytes read back in ${lastRun.toFixed(0)} ms; ` +
               `six answers given and the file saved in ${savedMs} ms`);
   page.checks();
+  await page.close();
+});
+
+test('opened as a file, the page says at once why it cannot run and how to serve it', async () => {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(`file://${join(site, 'index.html')}`, { waitUntil: 'load' });
+  const status = await page.$eval('#file-status', (element) => element.textContent);
+  assert.match(status, /cannot run from a file/);
+  assert.match(status, /python3 -m http\.server/);
+  assert.deepEqual(errors, []);
   await page.close();
 });
 
