@@ -308,8 +308,9 @@ test('Enter moves to the next question and never saves', async () => {
   const count = await savedCount(page);
   await page.focus('#a1');
   const visited = [];
+  const typed = ['9', 'U9', 'P9', '9', '9', '9'];
   for (let i = 0; i < 6; i++) {
-    await page.keyboard.type('9');
+    await page.keyboard.type(typed[i]);
     await page.keyboard.press('Enter');
     visited.push(await page.evaluate(() => document.activeElement.id));
   }
@@ -318,7 +319,7 @@ test('Enter moves to the next question and never saves', async () => {
   assert.equal(await savedCount(page), count, 'Enter in a question saved a file');
   // On the button, Enter saves the answers shown.
   const saved = await save(page, 'enter');
-  assert.ok(saved.bytes.equals(fileOf(['9', '9', '9', '9', '9', '9'])));
+  assert.ok(saved.bytes.equals(fileOf(typed)));
   page.checks();
   await page.close();
 });
