@@ -7,6 +7,7 @@ import {
   addressWith, answersInAddress, enterMovesOn, findFields, pageRefusals, putAnswer, readAsText, valuesOf,
 } from './answers.js';
 import { makePreview } from './preview.js';
+import { savedName } from './save_name.js';
 import { drawSketch } from './sketch.js';
 import { wasiImports } from './wasi_imports.js';
 
@@ -164,8 +165,10 @@ function showRun(run) {
   if (run.written) {
     const count = run.poses.length / 6;
     button.removeAttribute('aria-disabled');
+    const saved = savedName(run.name);
     fileStatus.textContent =
-      `${run.name}: ${run.file.length.toLocaleString('en')} bytes, ${count} piece${count === 1 ? '' : 's'}.`;
+      `${saved}: ${run.file.length.toLocaleString('en')} bytes, ${count} piece${count === 1 ? '' : 's'}.` +
+      (saved === run.name ? '' : ` Saved under this name: a browser cannot save a file named \u201c${run.name}\u201d.`);
   } else {
     button.setAttribute('aria-disabled', 'true');
     fileStatus.textContent =
@@ -229,7 +232,7 @@ function save(event) {
   const url = URL.createObjectURL(new Blob([run.file], { type: 'application/octet-stream' }));
   const link = document.createElement('a');
   link.href = url;
-  link.download = run.name;
+  link.download = savedName(run.name);
   document.body.append(link);
   link.click();
   link.remove();

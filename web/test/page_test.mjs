@@ -303,6 +303,42 @@ test('a save right after typing is the file of the answers shown, and nothing wh
   await page.close();
 });
 
+// The program writes any name; a browser takes only some for a download
+// (Chromium gives none at all for a name of 245 bytes or more, and renames
+// the others): the page saves under a name the browser takes as it is, and
+// the status names the file so.
+test('a file name a browser cannot take is saved under one it can, and the status says which', async (t) => {
+  const page = await openPage();
+  const cases = [
+    ['250 bytes', `${'n'.repeat(246)}.pov`, `${'n'.repeat(236)}.pov`],
+    ['255 bytes beyond ASCII', `${'\u00e9'.repeat(125)}.pov.`, `${'\u00e9'.repeat(118)}.pov`],
+    ['reserved characters', '<a>.pov', '_a_.pov'],
+    ['a leading dot', '.hidden.pov', 'hidden.pov'],
+    ['a trailing space', 'x.pov ', 'x.pov'],
+    ['dots alone', '...', 'twist.pov'],
+    ['a name a browser takes', 'mine.pov', 'mine.pov'],
+  ];
+  for (const [name, typed, savedAs] of cases) {
+    await t.test(name, async () => {
+      await give(page, 1, typed);
+      await settled(page);
+      const status = await page.$eval('#file-status', (element) => element.textContent);
+      assert.ok(status.startsWith(`${savedAs}: `), `the status names another file: ${status}`);
+      assert.equal(status.includes(`\u201c${typed}\u201d`), savedAs !== typed, `the status does not say why: ${status}`);
+      const before = new Set(finishedDownloads?.keys() ?? []);
+      const saved = await save(page);
+      assert.equal(saved.name, savedAs);
+      const written = fileOf([typed]);
+      assert.ok(saved.bytes.equals(written), 'the saved file is not the program\'s');
+      if (chromium) {
+        assert.ok((await downloaded(savedAs, before)).equals(written), 'the download differs');
+      }
+    });
+  }
+  page.checks();
+  await page.close();
+});
+
 test('Enter moves to the next question and never saves', async () => {
   const page = await openPage();
   const count = await savedCount(page);

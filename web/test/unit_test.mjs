@@ -14,6 +14,7 @@ import {
   addressWith, answersInAddress, controlRefusal, nameRefusal, pageRefusals, putAnswer, readAsText, valuesOf,
 } from '../answers.js';
 import { reservedWords } from '../pov_names.js';
+import { fallbackName, longestSavedName, savedName } from '../save_name.js';
 
 test('names: POV-Ray identifiers are taken, anything else refused and quoted whole', async (t) => {
   const cases = [
@@ -123,4 +124,41 @@ test('POV-Ray takes the names the page takes and refuses those it refuses', { sk
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }
+});
+
+test('the name a file is saved under: one every browser takes as it is', async (t) => {
+  const cases = [
+    ['twist.pov', 'twist.pov'],
+    ['vrill\u00e9 & co #1.pov', 'vrill\u00e9 & co #1.pov'],
+    ['<a>.pov', '_a_.pov'],
+    ['a|b*c?:"d".pov', 'a_b_c___d_.pov'],
+    ['.hidden.pov', 'hidden.pov'],
+    ['x.pov ', 'x.pov'],
+    [' x.pov.', 'x.pov'],
+    ['...', fallbackName],
+    ['~a.pov', '_a.pov'],
+    ['a%20b.pov', 'a_20b.pov'],
+    ['a  b.pov', 'a b.pov'],
+    ['a\tb\u00a0c\u3000.pov', 'a_b_c_.pov'],
+    ['a\u202eb\u200b.pov', 'a_b_.pov'],
+    ['CON.pov', '_CON.pov'],
+    ['lpt1', '_lpt1'],
+    ['x.lnk', 'x_lnk'],
+    ['noext', 'noext'],
+  ];
+  for (const [name, saved] of cases) {
+    await t.test(JSON.stringify(name), () => assert.equal(savedName(name), saved));
+  }
+  await t.test('too long: cut to whole characters, the extension kept', () => {
+    for (const [name, cut] of [
+      [`${'x'.repeat(250)}.pov`, `${'x'.repeat(236)}.pov`],
+      [`${'\u00e9'.repeat(125)}.pov`, `${'\u00e9'.repeat(118)}.pov`],
+      [`${'\u{1f600}'.repeat(70)}.pov`, `${'\u{1f600}'.repeat(59)}.pov`],
+      [`${'x'.repeat(235)} .${'y'.repeat(20)}`, `${'x'.repeat(235)} .yyy`],  // no extension that long
+    ]) {
+      assert.equal(savedName(name), cut);
+      assert.ok(Buffer.byteLength(savedName(name)) <= longestSavedName);
+    }
+    assert.equal(savedName(`${'x'.repeat(236)}.pov`), `${'x'.repeat(236)}.pov`);
+  });
 });
