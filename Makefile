@@ -216,8 +216,10 @@ $(WEB_SITE)/%: $(TOP)/web/%
 $(WEB_SITE)/index.html: $(TOP)/web/index.html $(WEB_SITE)/korvelan.wasm $(WEB_SCRIPTS)
 	node $(TOP)/web/prerender.mjs $< $(WEB_SITE)/korvelan.wasm $@
 
+# The service worker, with the site's files and their digest written in.
 $(WEB_SITE)/sw.js: $(TOP)/web/sw.js $(addprefix $(WEB_SITE)/,$(WEB_CACHED))
-	sed "s/SITE_DIGEST/$$(cd $(WEB_SITE) && cat $(WEB_CACHED) | sha256sum | cut -c1-16)/" $< > $@
+	sed -e "s/SITE_DIGEST/$$(cd $(WEB_SITE) && cat $(WEB_CACHED) | sha256sum | cut -c1-16)/" \
+	    -e "s/'SITE_FILES'/$(foreach file,$(WEB_CACHED),'$(file)',)/" $< > $@
 
 $(WEB_SITE)/%.gz $(WEB_SITE)/%.br: $(WEB_SITE)/% $(TOP)/web/compress.mjs
 	node $(TOP)/web/compress.mjs $<

@@ -18,9 +18,11 @@ const types = {
   '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml', '.png': 'image/png',
 };
 
-// Serves the folder `site` on 127.0.0.1 and starts `engine` (chromium or
-// firefox) with a profile of its own. `serving` may change what the server
-// does: while `serving.offline`, every request fails as without a network;
+// Serves the folder `site` on 127.0.0.1, at / and in /sub/, and starts
+// `engine` (chromium or firefox) with a profile of its own. `serving` may
+// change what the server does: `serving.pages` maps paths to pages of their
+// own (pages beside the site); while `serving.offline`, every request fails
+// as without a network;
 // `serving.change(path, body)` may give another body for a path; every
 // path asked for is added to `serving.served`. Returns the server's
 // origin, the browser, and `close()`, which ends both.
@@ -32,8 +34,15 @@ export async function startSite(site, engine, serving = {}) {
       return;
     }
     const path = new URL(request.url, 'http://localhost').pathname;
-    const file = join(site, path === '/' ? 'index.html' : path);
     serving.served.push(path);
+    if (serving.pages?.[path] !== undefined) {
+      response.writeHead(200, { 'Content-Type': 'text/html' });
+      response.end(serving.pages[path]);
+      return;
+    }
+    // The site is served at / and, the same, in the folder /sub/.
+    const inSite = path.startsWith('/sub/') ? path.slice('/sub'.length) : path;
+    const file = join(site, inSite === '/' ? 'index.html' : inSite);
     try {
       const body = readFileSync(file);
       response.writeHead(200, { 'Content-Type': types[extname(file)] ?? 'application/octet-stream' });

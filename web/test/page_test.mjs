@@ -68,8 +68,17 @@ const asRebuilt = {
   '/': (body) => body.toString().replace('<h1>korvelan</h1>', '<h1>korvelan, rebuilt</h1>'),
   '/sw.js': (body) => body.toString().replace(/const version = '([^']*)'/, "const version = '$1-rebuilt'"),
 };
+// Pages beside the site, and in its folder /sub/, that are not the page.
+const besides = Object.fromEntries(['/other.html', '/docs/', '/sub/other.html', '/sub/docs/']
+  .map((path) => [path, `<!doctype html><title>Not korvelan</title><p id="beside">${path}, beside the page</p>`]));
 // While `serving.offline`, every request fails as without a network.
-const serving = { change: (path, body) => (rebuilt && asRebuilt[path] ? asRebuilt[path](body) : undefined) };
+const serving = {
+  pages: besides,
+  change: (path, body) => {
+    const inSite = path.replace(/^\/sub\//, '/');
+    return rebuilt && asRebuilt[inSite] ? asRebuilt[inSite](body) : undefined;
+  },
+};
 
 const downloads = mkdtempSync(join(tmpdir(), 'korvelan-downloads-'));
 let running;  // the local server and the browser
@@ -662,19 +671,25 @@ test('without JavaScript: a note that the page needs it and where the console pr
   await page.close();
 });
 
-// Waits until the page's service worker controls it.
-function controlledByWorker(page) {
-  return page.evaluate(async () => {
-    await navigator.serviceWorker.ready;
-    if (!navigator.serviceWorker.controller) {
-      await new Promise((controlled) => navigator.serviceWorker.addEventListener('controllerchange', controlled));
-    }
-  });
-}
+// Waits until the page's service worker is active (it controls the pages
+// opened after it, not the one that registered it).
+const workerActive = (page) => page.evaluate(async () => {
+  const { active } = await navigator.serviceWorker.ready;
+  if (active.state !== 'activated') {
+    await new Promise((done) => active.addEventListener('statechange', () => active.state === 'activated' && done()));
+  }
+});
+
+// Unregisters every worker and deletes every cache of the origin, so that
+// the next check starts without them.
+const forgetWorkers = (page) => page.evaluate(async () => {
+  await Promise.all((await navigator.serviceWorker.getRegistrations()).map((worker) => worker.unregister()));
+  await Promise.all((await caches.keys()).map((name) => caches.delete(name)));
+});
 
 test('after one visit the page opens and saves without a network', async () => {
   const page = await openPage();
-  await controlledByWorker(page);
+  await workerActive(page);
   serving.offline = true;
   try {
     await page.goto(`${origin}/?pieces=7&twists=2`);
@@ -686,45 +701,102 @@ test('after one visit the page opens and saves without a network', async () => {
   } finally {
     serving.offline = false;
   }
+  await forgetWorkers(page);
   page.checks();
   await page.close();
 });
 
-test('a new build replaces the cached page after one visit to it', async () => {
-  const page = await openPage();
-  await controlledByWorker(page);
+// The worker answers for the page's own files alone: whatever else is
+// served beside the page, or below it, comes from the network as it is.
+test('the worker never answers another address with the page', async (t) => {
+  for (const folder of ['/', '/sub/']) {
+    await t.test(`the site in ${folder}`, async () => {
+      const page = await openPage({ path: folder });
+      await workerActive(page);
+      // The module opened in a tab is a download (in Chromium; Firefox's
+      // puppeteer never ends such a navigation).
+      const targets = [`${folder}other.html`, `${folder}docs/`, `${folder}missing.html`, `${folder}sw.js`,
+                       ...(chromium ? [`${folder}korvelan.wasm`] : []), `${folder}?pieces=7`, '/other.html'];
+      for (const target of targets) {
+        await page.goto('about:blank');
+        const asked = serving.served.length;
+        // A file that is no page (the module) may be saved rather than shown.
+        const response = await page.goto(`${origin}${target}`, { timeout: 15000 }).catch(() => null);
+        const shownPage = await page.$('#questions') !== null;
+        assert.equal(shownPage, target === `${folder}?pieces=7`, `${target}: ${shownPage ? 'the page' : 'not the page'}`);
+        if (besides[target]) {
+          assert.equal(await page.$eval('#beside', (element) => element.textContent), `${target}, beside the page`);
+        } else if (target.endsWith('missing.html')) {
+          assert.equal(response?.status(), 404);
+        } else if (target.endsWith('sw.js')) {
+          assert.match(await page.$eval('body', (body) => body.textContent), /^\/\/ The page's service worker/);
+        }
+        if (!shownPage && !target.endsWith('.wasm')) {
+          assert.ok(serving.served.slice(asked).includes(target), `${target} was not asked of the server`);
+        }
+      }
+      await page.goto(`${origin}${folder}`);
+      await forgetWorkers(page);
+      await page.close();
+    });
+  }
+});
+
+// A new build's worker takes over once no page of the older build is open:
+// until then an open page's files all come from its own build.
+test('a new build replaces the cached page once the older one is closed, and never mixes with it', async () => {
+  const page = await openPage({ path: '/sub/' });
+  await workerActive(page);
   const [first] = await page.evaluate(() => caches.keys());
   rebuilt = true;
   try {
-    // This visit still gets the cached page; its worker update fills the
-    // new build's cache and deletes the old one.
-    await page.goto(`${origin}/`);
-    await page.waitForFunction(async (old) => {
+    // This visit still gets the cached page; the new build's worker installs and waits.
+    await page.goto(`${origin}/sub/`);
+    await page.waitForSelector('body[data-ready]', { timeout: 30000 });
+    await page.evaluate(async () => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      const waiting = () => registration.waiting !== null;
+      if (!waiting()) {
+        await new Promise((done) => {
+          registration.addEventListener('updatefound', () => {
+            registration.installing.addEventListener('statechange', () => waiting() && done());
+          });
+        });
+      }
+    });
+    assert.equal(await page.$eval('h1', (heading) => heading.textContent), 'korvelan');
+    assert.match(await page.evaluate(async () => (await fetch('./')).text()), /<h1>korvelan<\/h1>/,
+                 'an open page of the older build got a file of the new one');
+    await page.close();
+    // A page beside the site, outside the worker's folder, sees it take over.
+    const beside = await browser.newPage();
+    await beside.goto(`${origin}/other.html`);
+    await beside.waitForFunction(async (old) => {
       const names = await caches.keys();
       return names.length === 1 && names[0] !== old;
     }, { timeout: 30000, polling: 100 }, first);
+    await beside.close();
     serving.offline = true;
-    await page.goto(`${origin}/`);
-    await page.waitForSelector('body[data-ready]', { timeout: 30000 });
-    assert.equal(await page.$eval('h1', (heading) => heading.textContent), 'korvelan, rebuilt');
+    const again = await openPage({ path: '/sub/' });
+    assert.equal(await again.$eval('h1', (heading) => heading.textContent), 'korvelan, rebuilt');
+    serving.offline = false;
+    await forgetWorkers(again);
+    again.checks();
+    await again.close();
   } finally {
     rebuilt = false;
     serving.offline = false;
   }
-  // The checks after this one get the site as built.
-  await page.evaluate(async () => {
-    await Promise.all((await navigator.serviceWorker.getRegistrations()).map((worker) => worker.unregister()));
-    await Promise.all((await caches.keys()).map((name) => caches.delete(name)));
-  });
-  page.checks();
-  await page.close();
 });
 
 test('the site: what the page loads is in it, pre-compressed copies, installable', { skip: !chromium && 'once, in Chromium' }, async () => {
   const files = new Set(readdirSync(site));
   assert.ok(serving.served.length > 0);
   for (const path of serving.served) {
-    assert.ok(path === '/' || files.has(path.slice(1)), `${path} is not in the site`);
+    const inSite = path.replace(/^\/sub\//, '/');
+    if (!besides[path] && !path.endsWith('/missing.html')) {
+      assert.ok(inSite === '/' || files.has(inSite.slice(1)), `${path} is not in the site`);
+    }
   }
   for (const name of ['index.html', 'korvelan.js', 'korvelan.wasm', 'style.css', 'sw.js']) {
     const bytes = readFileSync(join(site, name));
