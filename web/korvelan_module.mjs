@@ -4,7 +4,8 @@
 
 // Runs the program once on `input`, a Uint8Array of the bytes the console
 // would read (each answer ended by a line feed; answerLines makes them from
-// six answers), with the module's instance (after _initialize). Returns what
+// six answers), with the module's instance (after _initialize), reading its
+// results by the names its layout gives (moduleLayout). Returns what
 // the run gave, as data the run itself reported (never read back from its
 // console text or its file):
 //   written   true when the file was written
@@ -24,40 +25,102 @@
 //               defaulted the answer gave no number or 0, so the default is taken
 //               stoppedEarly  text after the count's digits was not read
 //               wrapped   the count typed lies outside -32768..32767
+//   pieceCount  the pieces of the file
 //   poses     Float64Array, rx ry rz tx ty tz of each piece in file order,
 //             as the run's own piece sequence gave them; empty unless written
 //   scale     the piece shape's scale along X (length / 4); 0 unless written
 export function runKorvelan(instance, input) {
   const x = instance.exports;
-  const at = x.korvelan_answers(input.length);
-  new Uint8Array(x.memory.buffer, at, input.length).set(input);
+  const at = moduleLayout(instance);
+  const answers = x.korvelan_answers(input.length);
+  new Uint8Array(x.memory.buffer, answers, input.length).set(input);
   const results = x.korvelan_run();
-  // Read the memory only now: the run may have grown it. The offsets are
-  // those of the results struct in korvelan_web.cpp.
-  const view = new DataView(x.memory.buffer, results, 104);
-  const u32 = (offset) => view.getUint32(offset, true);
-  const bytes = (offset) => new Uint8Array(x.memory.buffer, u32(offset), u32(offset + 4)).slice();
-  const text = (offset) => new TextDecoder().decode(bytes(offset));
-  const number = (offset, isCount) => {
-    if (view.getUint8(offset + 8) === 0) {
+  // Read the memory only now: the run may have grown it.
+  const view = new DataView(x.memory.buffer, results, at.get('results_size'));
+  const u32 = (name) => view.getUint32(at.get(name), true);
+  const flag = (name) => view.getUint8(at.get(name)) !== 0;
+  const bytes = (name) => new Uint8Array(x.memory.buffer, u32(name), u32(`${name}_size`)).slice();
+  const text = (name) => new TextDecoder().decode(bytes(name));
+  const number = (answer, isCount) => {
+    if (!flag(`${answer}.read`)) {
       return null;
     }
-    const read = { value: view.getFloat64(offset, true), defaulted: view.getUint8(offset + 9) !== 0 };
+    const read = { value: view.getFloat64(at.get(`${answer}.value`), true), defaulted: flag(`${answer}.defaulted`) };
     return isCount
-      ? { ...read, stoppedEarly: view.getUint8(offset + 10) !== 0, wrapped: view.getUint8(offset + 11) !== 0 }
+      ? { ...read, stoppedEarly: flag(`${answer}.stopped_early`), wrapped: flag(`${answer}.wrapped`) }
       : read;
   };
   return {
-    written: u32(0) === 1,
-    file: bytes(8),
-    name: text(32),
-    console: text(16),
-    failure: text(24),
-    decides: u32(4),
-    readAs: { length: number(56, false), pieces: number(72, true), twists: number(88, false) },
-    poses: new Float64Array(x.memory.buffer, u32(40), u32(44) * 6).slice(),
-    scale: view.getFloat64(48, true),
+    written: u32('written') === 1,
+    file: bytes('file'),
+    name: text('name'),
+    console: text('console'),
+    failure: text('failure'),
+    decides: u32('decides'),
+    readAs: { length: number('length', false), pieces: number('pieces', true), twists: number('twists', false) },
+    pieceCount: u32('pose_count'),
+    poses: new Float64Array(x.memory.buffer, u32('poses'), u32('pose_count') * at.get('pose_values')).slice(),
+    scale: view.getFloat64(at.get('scale'), true),
   };
+}
+
+// What a page of another build is told: its module gives no results as it reads them.
+export class BuildMismatch extends Error {}
+
+// The results the page reads, each with its size in bytes; a module whose
+// layout lacks one, or places it beyond its results, is of another build.
+const resultSizes = {
+  written: 4, decides: 4, file: 4, file_size: 4, console: 4, console_size: 4, failure: 4, failure_size: 4,
+  name: 4, name_size: 4, poses: 4, pose_count: 4, scale: 8,
+  'length.value': 8, 'length.read': 1, 'length.defaulted': 1,
+  'pieces.value': 8, 'pieces.read': 1, 'pieces.defaulted': 1, 'pieces.stopped_early': 1, 'pieces.wrapped': 1,
+  'twists.value': 8, 'twists.read': 1, 'twists.defaulted': 1,
+};
+
+// The table korvelan_layout() points to: its count of entries, then where
+// they are; each entry the address of its name (ended by NUL), then its number.
+const tableEntrySize = 8;
+const layouts = new WeakMap();
+
+// The layout of the results of `instance`'s module, read from the module
+// once: a Map from each result's name to where it is in the results, with
+// `results_size` and `pose_values` (the numbers of a piece's pose). Throws
+// BuildMismatch when the module does not give what the page reads.
+export function moduleLayout(instance) {
+  if (layouts.has(instance)) {
+    return layouts.get(instance);
+  }
+  const x = instance.exports;
+  const mismatch = (why) => new BuildMismatch(
+    `This page and its program (korvelan.wasm) come from different builds: ${why}. ` +
+    'Reload the page; if this stays, the site holds files of two builds.');
+  if (typeof x.korvelan_layout !== 'function') {
+    throw mismatch('the program does not say how it gives its results');
+  }
+  const memory = new DataView(x.memory.buffer);
+  const table = x.korvelan_layout();
+  const count = memory.getUint32(table, true);
+  const entries = memory.getUint32(table + 4, true);
+  const layout = new Map();
+  for (let i = 0; i < count; i++) {
+    const nameAt = memory.getUint32(entries + tableEntrySize * i, true);
+    let end = nameAt;
+    while (memory.getUint8(end) !== 0) {
+      end += 1;
+    }
+    layout.set(new TextDecoder().decode(new Uint8Array(x.memory.buffer, nameAt, end - nameAt)),
+               memory.getUint32(entries + tableEntrySize * i + 4, true));
+  }
+  const missing = [...Object.keys(resultSizes), 'results_size', 'pose_values'].filter((name) => !layout.has(name));
+  if (missing.length) {
+    throw mismatch(`the program gives no ${missing.join(', ')}`);
+  }
+  const beyond = Object.entries(resultSizes).filter(([name, size]) => layout.get(name) + size > layout.get('results_size'));
+  if (beyond.length) {
+    throw mismatch(`the program places ${beyond.map(([name]) => name).join(', ')} beyond its results`);
+  }
+  layouts.set(instance, layout);
+  return layout;
 }
 
 // The bytes the console would read for six answers, each one line. An answer

@@ -7,7 +7,11 @@
 // here or in the page.
 //
 // Built for wasm32-wasi as a reactor (no main): the page calls _initialize
-// once, then any number of runs. Two exports:
+// once, then any number of runs. Three exports:
+//   korvelan_layout()       where the `layout` of the results is: the page
+//                           reads each result by its name there, never by a
+//                           number of its own, and refuses a module whose
+//                           layout lacks a name it reads
 //   korvelan_answers(size)  room for the answers' bytes; returns where to write them
 //   korvelan_run()          runs; returns where the run's `results` are
 // Everything the results point to stays valid until the next korvelan_run.
@@ -27,55 +31,92 @@ namespace {
 // A number answer as the page reads it: `read` is 0 when the run stopped
 // before the answer was taken, and then the rest means nothing.
 struct number_results {
-    double value;                // +0   after the default
-    std::uint8_t read;           // +8   1 when the answer was taken
-    std::uint8_t defaulted;      // +9
-    std::uint8_t stopped_early;  // +10  the count only
-    std::uint8_t wrapped;        // +11  the count only
-    std::uint32_t unused;        // +12
-};                               //  16
+    double value;                // after the default
+    std::uint8_t read;           // 1 when the answer was taken
+    std::uint8_t defaulted;
+    std::uint8_t stopped_early;  // the count only
+    std::uint8_t wrapped;        // the count only
+    std::uint32_t unused;
+};
 
-// One run's results, read by web/korvelan_module.mjs at the fixed offsets
-// below (wasm32: pointers and sizes are 4 bytes, little-endian). Pointers
-// with a size of 0 may be anything.
+// The numbers of a piece's pose: rx ry rz tx ty tz.
+constexpr std::uint32_t pose_values = 6;
+
+// One run's results, read by web/korvelan_module.mjs by the names of the
+// `layout` below (wasm32: pointers and sizes are 4 bytes, little-endian).
+// Pointers with a size of 0 may be anything.
 struct results {
-    std::uint32_t written;       //   0  1 when the file was written
-    std::uint32_t decides;       //   4  the question (1 to 6) that decides the failure; 0 if none
-    const char* file;            //   8  the file's bytes
-    std::uint32_t file_size;     //  12
-    const char* console;         //  16  the console text
-    std::uint32_t console_size;  //  20
-    const char* failure;         //  24  the refusal or error message
-    std::uint32_t failure_size;  //  28
-    const char* name;            //  32  the name to save the file under
-    std::uint32_t name_size;     //  36
-    const double* poses;         //  40  rx ry rz tx ty tz of each piece, in file order
-    std::uint32_t pose_count;    //  44
-    double scale;                //  48  the piece shape's scale along X
-    number_results length;       //  56
-    number_results pieces;       //  72
-    number_results twists;       //  88
-};                               // 104
+    std::uint32_t written;       // 1 when the file was written
+    std::uint32_t decides;       // the question (1 to 6) that decides the failure; 0 if none
+    const char* file;            // the file's bytes
+    std::uint32_t file_size;
+    const char* console;         // the console text
+    std::uint32_t console_size;
+    const char* failure;         // the refusal or error message
+    std::uint32_t failure_size;
+    const char* name;            // the name to save the file under
+    std::uint32_t name_size;
+    const double* poses;         // rx ry rz tx ty tz of each piece, in file order
+    std::uint32_t pose_count;
+    double scale;                // the piece shape's scale along X
+    number_results length;
+    number_results pieces;
+    number_results twists;
+};
 
-// The module is built for wasm32 only, where these offsets hold.
-static_assert(sizeof(void*) == 4, "the results layout is that of wasm32");
-#define KORVELAN_AT(field, offset)                      \
-    static_assert(offsetof(results, field) == (offset), \
-                  "korvelan_module.mjs reads " #field " there")
-KORVELAN_AT(file, 8);
-KORVELAN_AT(console, 16);
-KORVELAN_AT(failure, 24);
-KORVELAN_AT(name, 32);
-KORVELAN_AT(poses, 40);
-KORVELAN_AT(scale, 48);
-KORVELAN_AT(length, 56);
-KORVELAN_AT(pieces, 72);
-KORVELAN_AT(twists, 88);
-#undef KORVELAN_AT
-static_assert(offsetof(number_results, read) == 8 && offsetof(number_results, wrapped) == 11 &&
-                  sizeof(number_results) == 16,
-              "korvelan_module.mjs reads a number's fields there");
-static_assert(sizeof(results) == 104, "korvelan_module.mjs reads 104 bytes");
+// The module is built for wasm32 only: the page reads pointers and sizes as 4 bytes.
+static_assert(sizeof(void*) == 4 && sizeof(std::uint32_t) == 4, "the results layout is that of wasm32");
+
+// Where each result is, by name, for the page: a number answer's fields
+// are named after the answer ("pieces.wrapped"); the sizes and the numbers
+// of a pose are named too. The names are written once, here.
+struct layout_entry {
+    const char* name;
+    std::uint32_t at;
+};
+
+#define KORVELAN_FIELD(field) {#field, offsetof(results, field)}
+#define KORVELAN_NUMBER(answer, field) \
+    {#answer "." #field, offsetof(results, answer) + offsetof(number_results, field)}
+constexpr layout_entry layout_entries[] = {
+    {"results_size", sizeof(results)},
+    {"pose_values", pose_values},
+    KORVELAN_FIELD(written),
+    KORVELAN_FIELD(decides),
+    KORVELAN_FIELD(file),
+    KORVELAN_FIELD(file_size),
+    KORVELAN_FIELD(console),
+    KORVELAN_FIELD(console_size),
+    KORVELAN_FIELD(failure),
+    KORVELAN_FIELD(failure_size),
+    KORVELAN_FIELD(name),
+    KORVELAN_FIELD(name_size),
+    KORVELAN_FIELD(poses),
+    KORVELAN_FIELD(pose_count),
+    KORVELAN_FIELD(scale),
+    KORVELAN_NUMBER(length, value),
+    KORVELAN_NUMBER(length, read),
+    KORVELAN_NUMBER(length, defaulted),
+    KORVELAN_NUMBER(pieces, value),
+    KORVELAN_NUMBER(pieces, read),
+    KORVELAN_NUMBER(pieces, defaulted),
+    KORVELAN_NUMBER(pieces, stopped_early),
+    KORVELAN_NUMBER(pieces, wrapped),
+    KORVELAN_NUMBER(twists, value),
+    KORVELAN_NUMBER(twists, read),
+    KORVELAN_NUMBER(twists, defaulted),
+};
+#undef KORVELAN_FIELD
+#undef KORVELAN_NUMBER
+
+// The table the page reads: how many entries, then where they are. Each
+// entry is the name's address (a NUL-ended string) and the number.
+struct layout {
+    std::uint32_t count;
+    const layout_entry* entries;
+};
+
+constexpr layout results_layout{sizeof(layout_entries) / sizeof(layout_entries[0]), layout_entries};
 
 // The last run: its results and the storage they point into, with the
 // answers of the next run.
@@ -146,6 +187,11 @@ void forget_run() {
 
 }  // namespace
 
+// Where the layout of the results is (see `layout`).
+KORVELAN_EXPORT("korvelan_layout") const layout* korvelan_layout() {
+    return &results_layout;
+}
+
 // Makes room for `size` bytes of answers and returns where to write them:
 // the answers as the console reads them, each ended by a line feed.
 KORVELAN_EXPORT("korvelan_answers") char* korvelan_answers(std::uint32_t size) {
@@ -182,7 +228,7 @@ KORVELAN_EXPORT("korvelan_run") const results* korvelan_run() {
     out.name = last_run.name.data();
     out.name_size = last_run.name.size();
     out.poses = last_run.poses.data();
-    out.pose_count = last_run.poses.size() / 6;
+    out.pose_count = last_run.poses.size() / pose_values;
     out.length = number_of(record.read.length);
     out.pieces = count_of(record.read.pieces);
     out.twists = number_of(record.read.twists);

@@ -2,7 +2,7 @@
 // refusal is shown beside the answer that decides it, how it read each
 // number under that number's field, its pieces in the picture. Saving runs
 // the answers as they stand and saves that run's file, or nothing.
-import { answerLines, runKorvelan } from './korvelan_module.mjs';
+import { answerLines, moduleLayout, runKorvelan } from './korvelan_module.mjs';
 import {
   addressWith, answersInAddress, enterMovesOn, findFields, pageRefusals, putAnswer, readAsText, valuesOf,
 } from './answers.js';
@@ -60,6 +60,8 @@ async function instantiate() {
   const made = await WebAssembly.instantiate(await compiled, wasiImports(() => memory));
   memory = made.exports.memory;
   made.exports._initialize();
+  // A module of another build is refused here, with the reason.
+  moduleLayout(made);
   instance = made;
 }
 
@@ -163,7 +165,7 @@ function showRun(run) {
   fields[4].readAs.textContent = readAsText(pieces, fields[4].fallback, true);
   fields[5].readAs.textContent = readAsText(twists, fields[5].fallback, false);
   if (run.written) {
-    const count = run.poses.length / 6;
+    const count = run.pieceCount;
     button.removeAttribute('aria-disabled');
     const saved = savedName(run.name);
     fileStatus.textContent =
@@ -192,7 +194,7 @@ function showObject(run) {
     return;
   }
   pictured = run;
-  const count = run.poses.length / 6;
+  const count = run.pieceCount;
   if (preview) {
     preview.show(run.poses, run.scale);
   } else if (!sketch.hasAttribute('hidden')) {

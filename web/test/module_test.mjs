@@ -12,7 +12,7 @@ import { join, resolve } from 'node:path';
 import { test } from 'node:test';
 import { WASI } from 'node:wasi';
 
-import { runKorvelan } from '../korvelan_module.mjs';
+import { BuildMismatch, moduleLayout, runKorvelan } from '../korvelan_module.mjs';
 import { fnv1a64, jobs, largest, refusals } from './jobs.mjs';
 
 const [wasm_path, program, golden_dir] = process.argv.slice(2).map((path) => path && resolve(path));
@@ -203,8 +203,46 @@ test('a run after a refusal starts afresh', () => {
 test('a run repeated on the same answers reports the same results', () => {
   const first = runKorvelan(instance, bytes_of('\n\n\n5\n4\n1\n'));
   const x = instance.exports;
-  const view = new DataView(x.memory.buffer, x.korvelan_run(), 104);
-  assert.equal(view.getUint32(0, true), 1, 'written');
-  assert.equal(view.getUint32(12, true), first.file.length, 'file size');
-  assert.equal(view.getUint32(44, true), first.poses.length / 6, 'pose count');
+  const at = moduleLayout(instance);
+  const view = new DataView(x.memory.buffer, x.korvelan_run(), at.get('results_size'));
+  assert.equal(view.getUint32(at.get('written'), true), 1, 'written');
+  assert.equal(view.getUint32(at.get('file_size'), true), first.file.length, 'file size');
+  assert.equal(view.getUint32(at.get('pose_count'), true), first.pieceCount, 'pose count');
+  assert.equal(first.poses.length, first.pieceCount * at.get('pose_values'));
+});
+
+// A module that gives its results another way is refused, with the reason,
+// before any run: a layout table is made in a memory of its own.
+test('a module of another build is refused by name', async (t) => {
+  const moduleOf = (entries) => {
+    const memory = new WebAssembly.Memory({ initial: 1 });
+    const data = new DataView(memory.buffer);
+    let free = 1024;
+    const table = 16;
+    data.setUint32(table, entries.length, true);
+    data.setUint32(table + 4, 64, true);
+    entries.forEach(([name, at], i) => {
+      new Uint8Array(memory.buffer, free, name.length + 1).set([...Buffer.from(name), 0]);
+      data.setUint32(64 + 8 * i, free, true);
+      data.setUint32(64 + 8 * i + 4, at, true);
+      free += name.length + 1;
+    });
+    return { exports: { memory, korvelan_layout: () => table } };
+  };
+  const real = moduleLayout(instance);
+  const all = [...real.entries()];
+  const cases = [
+    ['an older module with no layout', { exports: { memory: instance.exports.memory } }, /does not say how/],
+    ['no scale', moduleOf(all.filter(([name]) => name !== 'scale')), /gives no scale$|gives no scale\./],
+    ['results too short', moduleOf(all.map(([name, at]) => [name, name === 'results_size' ? 8 : at])),
+      /places .*twists\.value.* beyond its results/],
+  ];
+  for (const [name, module, why] of cases) {
+    await t.test(name, () => {
+      assert.throws(() => runKorvelan(module, bytes_of('\n\n\n\n\n\n')),
+                    (error) => error instanceof BuildMismatch && /different builds/.test(error.message) && why.test(error.message));
+    });
+  }
+  // The table made here reads back as the module's own.
+  assert.deepEqual(moduleLayout(moduleOf(all)), real);
 });

@@ -557,6 +557,26 @@ test('a copied address gives the same six answers and file', async () => {
   await page.close();
 });
 
+test('a module of another build is refused with the reason, and nothing runs', async () => {
+  // The module as an older build gave it: no layout of its results.
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => {
+    const made = WebAssembly.instantiate;
+    WebAssembly.instantiate = async (...rest) => {
+      const result = await made.apply(WebAssembly, rest);
+      const { korvelan_layout: _, ...older } = result.exports;
+      return { exports: older };
+    };
+  });
+  await page.goto(`${origin}/`);
+  await page.waitForFunction(() => /different builds/.test(document.getElementById('file-status').textContent),
+                             { timeout: 30000 });
+  assert.match(await page.$eval('#file-status', (element) => element.textContent),
+               /^The program could not be loaded: This page and its program \(korvelan\.wasm\) come from different builds/);
+  assert.ok(await page.$eval('#download', (button) => button.disabled), 'the button saves with another build\'s module');
+  await page.close();
+});
+
 test('a run that traps is followed by a new instance of the program', async () => {
   const page = await openPage({
     beforeLoad: () => {
