@@ -38,11 +38,15 @@ const sketch = document.getElementById('sketch');
 const viewKeys = document.getElementById('view-keys');
 const pictureNote = document.getElementById('picture-note');
 
-let instance = null;
-let last = null;  // { values, run } of the last run shown
-let pictured = null;  // the last run whose object was drawn
-let preview = null;
-let pending = 0;
+// The page's state, kept here alone.
+const state = {
+  instance: null,  // the module's instance; null until made, and while a new one is made
+  making: null,  // the promise of the instance being made, or null
+  last: null,  // { values, run } of the last run shown
+  pictured: null,  // the last run whose object was drawn
+  preview: null,  // the 3D view, once made
+  pending: 0,  // the timer of the run after typing
+};
 
 async function compileModule() {
   const response = await fetch(new URL('korvelan.wasm', import.meta.url));
@@ -55,14 +59,21 @@ async function compileModule() {
     : WebAssembly.compile(await response.arrayBuffer());
 }
 
-async function instantiate() {
-  let memory = null;
-  const made = await WebAssembly.instantiate(await compiled, wasiImports(() => memory));
-  memory = made.exports.memory;
-  made.exports._initialize();
-  // A module of another build is refused here, with the reason.
-  moduleLayout(made);
-  instance = made;
+// Makes the module's instance, once at a time: while one is being made,
+// runs wait for it (runNow runs nothing without an instance).
+function makeInstance() {
+  state.making ??= (async () => {
+    let memory = null;
+    const made = await WebAssembly.instantiate(await compiled, wasiImports(() => memory));
+    memory = made.exports.memory;
+    made.exports._initialize();
+    // A module of another build is refused here, with the reason.
+    moduleLayout(made);
+    state.instance = made;
+  })().finally(() => {
+    state.making = null;
+  });
+  return state.making;
 }
 
 const pictureDrawn = () => {
@@ -73,7 +84,7 @@ const pictureDrawn = () => {
 // The 3D view, in place of the first picture's sketch.
 function startPreview() {
   try {
-    preview = makePreview(canvas, pictureDrawn);
+    state.preview = makePreview(canvas, pictureDrawn);
   } catch (error) {
     sketch.setAttribute('hidden', '');
     canvas.hidden = true;
@@ -93,34 +104,42 @@ function showPictureNote(text) {
 // had these very answers; returns that run, or null when the page refuses
 // an answer itself (nothing is run then).
 function runNow() {
-  clearTimeout(pending);
+  clearTimeout(state.pending);
   form.removeAttribute('aria-busy');
   const values = valuesOf(fields);
-  if (last && last.values.every((value, i) => value === values[i])) {
-    return last.run;
+  if (state.last && state.last.values.every((value, i) => value === values[i])) {
+    return state.last.run;
   }
   history.replaceState(null, '', addressWith(location, values));
   const refusals = pageRefusals(values);
   if (refusals.some(Boolean)) {
-    last = { values, run: null };
+    state.last = { values, run: null };
     showPageRefusals(refusals);
+    return null;
+  }
+  if (!state.instance) {
+    // The module is being made: its run of the answers as they stand then follows.
     return null;
   }
   const started = performance.now();
   let run;
   try {
-    run = runKorvelan(instance, answerLines(values));
+    run = runKorvelan(state.instance, answerLines(values));
   } catch (error) {
+    if (!(error instanceof WebAssembly.RuntimeError)) {
+      fileStatus.textContent = `The page failed on these answers: ${error.message}`;
+      throw error;
+    }
     // A run that traps (out of memory) leaves this instance unusable.
-    last = null;
-    instance = null;
+    state.last = null;
+    state.instance = null;
     button.disabled = true;
     fileStatus.textContent = 'The page ran out of memory for this file. Give fewer pieces or shorter names.';
     recover();
     return null;
   }
   timings.lastRun = performance.now() - started;
-  last = { values, run };
+  state.last = { values, run };
   showRun(run);
   return run;
 }
@@ -129,12 +148,13 @@ function runNow() {
 // as they stand now.
 async function recover() {
   try {
-    await instantiate();
-    button.disabled = false;
-    runNow();
+    await makeInstance();
   } catch (error) {
     fileStatus.textContent = `The program could not be loaded again: ${error.message}`;
+    return;
   }
+  button.disabled = false;
+  runNow();
 }
 
 function showPageRefusals(refusals) {
@@ -182,7 +202,7 @@ function showRun(run) {
 function markStale(stale) {
   canvas.classList.toggle('stale', stale);
   sketch.classList.toggle('stale', stale);
-  if (stale && preview) {
+  if (stale && state.preview) {
     canvas.setAttribute('aria-label',
       'No preview of refused answers: the picture shows the last answers that gave a file.');
   }
@@ -193,10 +213,10 @@ function showObject(run) {
   if (!run.written) {
     return;
   }
-  pictured = run;
+  state.pictured = run;
   const count = run.pieceCount;
-  if (preview) {
-    preview.show(run.poses, run.scale);
+  if (state.preview) {
+    state.preview.show(run.poses, run.scale);
   } else if (!sketch.hasAttribute('hidden')) {
     drawSketch(sketch, run.poses, run.scale);
     // Drawn in the frame that begins next.
@@ -216,15 +236,15 @@ function showObject(run) {
 
 // Runs once the typing pauses, so that the largest files do not slow it down.
 function runSoon() {
-  clearTimeout(pending);
+  clearTimeout(state.pending);
   form.setAttribute('aria-busy', 'true');
-  pending = setTimeout(runNow, 80);
+  state.pending = setTimeout(runNow, 80);
 }
 
 // Saves the file of the answers as they stand, or nothing while one is refused.
 function save(event) {
   event.preventDefault();
-  if (!instance) {
+  if (!state.instance) {
     return;
   }
   const run = runNow();
@@ -256,7 +276,7 @@ async function start() {
     }
   });
   try {
-    await instantiate();
+    await makeInstance();
   } catch (error) {
     fileStatus.textContent = `The program could not be loaded: ${error.message}`;
     return;
@@ -269,7 +289,7 @@ async function start() {
   // the click's save runs the answers itself.
   button.addEventListener('pointerdown', () => {
     if (form.hasAttribute('aria-busy')) {
-      clearTimeout(pending);
+      clearTimeout(state.pending);
       addEventListener('pointerup', runSoon, { once: true });
     }
   });
@@ -279,10 +299,10 @@ async function start() {
   await shown();
   startPreview();
   timings.previewMade = performance.now();
-  if (preview) {
-    if (pictured) {
-      preview.show(pictured.poses, pictured.scale);
-      preview.drawNow();
+  if (state.preview) {
+    if (state.pictured) {
+      state.preview.show(state.pictured.poses, state.pictured.scale);
+      state.preview.drawNow();
     }
     sketch.setAttribute('hidden', '');
   }

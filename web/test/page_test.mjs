@@ -70,7 +70,7 @@ const asRebuilt = {
 };
 // Pages beside the site, and in its folder /sub/, that are not the page.
 const besides = Object.fromEntries(['/other.html', '/docs/', '/sub/other.html', '/sub/docs/']
-  .map((path) => [path, `<!doctype html><title>Not korvelan</title><p id="beside">${path}, beside the page</p>`]));
+  .map((path) => [path, `<!doctype html><title>Not korvelan</title><link rel="icon" href="data:,"><p id="beside">${path}, beside the page</p>`]));
 // While `serving.offline`, every request fails as without a network.
 const serving = {
   pages: besides,
@@ -611,6 +611,69 @@ test('a run that traps is followed by a new instance of the program', async () =
   assert.ok(saved.bytes.equals(fileOf(['', '', '', '', '9', ''])));
   page.checks();
   await page.close();
+});
+
+// In the page before its scripts: each instance of the module counted in
+// window.instantiations; while window.holdInstantiation, a new instance
+// waits for window.releaseInstantiation(); each run throws window.throwNext
+// ('trap' a trap, 'bug' an error of the page's own) once when it is set.
+function slowAndTrapping() {
+  window.instantiations = 0;
+  let release = null;
+  window.releaseInstantiation = () => release?.();
+  const trapping = (instance) => ({
+    exports: {
+      ...instance.exports,
+      korvelan_run: (...values) => {
+        const kind = window.throwNext;
+        window.throwNext = null;
+        if (kind) {
+          throw kind === 'trap' ? new WebAssembly.RuntimeError('unreachable') : new TypeError('a fault of the page');
+        }
+        return instance.exports.korvelan_run(...values);
+      },
+    },
+  });
+  const made = WebAssembly.instantiate;
+  WebAssembly.instantiate = async (...rest) => {
+    window.instantiations += 1;
+    if (window.holdInstantiation) {
+      await new Promise((go) => { release = go; });
+    }
+    return trapping(await made.apply(WebAssembly, rest));
+  };
+}
+
+const fileStatusText = (page) => page.$eval('#file-status', (element) => element.textContent);
+
+test('one recovery at a time: runs wait for the new instance, and only a trap is out of memory', async (t) => {
+  await t.test('an edit while a trapped run\'s new instance is being made', async () => {
+    const page = await openPage({ beforeLoad: slowAndTrapping });
+    await page.evaluate(() => { window.throwNext = 'trap'; window.holdInstantiation = true; });
+    await give(page, 5, '9');
+    await page.waitForFunction(() => /out of memory/.test(document.getElementById('file-status').textContent));
+    await give(page, 5, '8');
+    await settled(page);
+    await page.evaluate(() => { window.holdInstantiation = false; window.releaseInstantiation(); });
+    await page.waitForFunction(() => /^twist\.pov: .* 8 pieces\.$/.test(document.getElementById('file-status').textContent),
+                               { timeout: 20000 });
+    assert.equal(await page.evaluate(() => window.instantiations), 2, 'more than one new instance');
+    const saved = await save(page);
+    assert.ok(saved.bytes.equals(fileOf(['', '', '', '', '8', ''])));
+    page.checks();
+    await page.close();
+  });
+  await t.test('an error of the page\'s own is no trap', async () => {
+    const page = await openPage({ beforeLoad: slowAndTrapping });
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(error.message));
+    await page.evaluate(() => { window.throwNext = 'bug'; });
+    await give(page, 5, '9');
+    await settled(page);
+    assert.doesNotMatch(await fileStatusText(page), /out of memory/);
+    assert.equal(await page.evaluate(() => window.instantiations), 1, 'a new instance after an error of the page');
+    await page.close();
+  });
 });
 
 test('without WebGL: no picture box, nothing to focus in its place, the note, and the file', async () => {
