@@ -59,7 +59,7 @@ SANITIZER_ENV = ASAN_OPTIONS=exitcode=86:detect_leaks=1 \
                 UBSAN_OPTIONS=exitcode=86:halt_on_error=1:print_stacktrace=1
 
 .PHONY: run test build deps clean install uninstall test-native test-asan test-aarch64 \
-        test-windows test-fuzz test-package test-web bench windows package package-native web FORCE
+        test-windows test-fuzz test-package test-web bench bench-web windows package package-native web FORCE
 
 # Every path below goes to the shell quoted: a folder may hold spaces,
 # quotes, brackets or `*`.
@@ -239,6 +239,12 @@ test-web: web build
 	    $(TOP)/tests/e2e/golden firefox
 	node $(TOP)/web/test/view_test.mjs $(WEB_SITE) chromium
 	xvfb-run -a node $(TOP)/web/test/view_test.mjs $(WEB_SITE) firefox
+
+# The page's figures, printed, never asserted: the first picture (warm and
+# fresh) and 32,767 pieces drawn, in both engines.
+bench-web: web
+	node $(TOP)/web/test/bench_page.mjs $(WEB_SITE) chromium
+	xvfb-run -a node $(TOP)/web/test/bench_page.mjs $(WEB_SITE) firefox
 
 clean:
 	rm -rf -- $(call quoted,$(BUILD)) $(call quoted,$(BUILD_ASAN)) $(call quoted,$(BUILD_AARCH64)) \

@@ -6,7 +6,7 @@
 // reaches the program; each number's reading is shown under its field; the
 // object stays in view on a phone and on a desktop; the page works without
 // WebGL, without JavaScript (it says so), offline, and from a copied
-// address. Prints the first-picture and largest-draw figures. Keeps
+// address (the figures are `make bench-web`'s). Keeps
 // screenshots beside the site (../screenshot.png, ../screenshot-phone.png).
 // The 3D view's own checks are in view_test.mjs.
 //
@@ -23,7 +23,7 @@ import {
   canvasColours, desktop, openPage as openSitePage, startSite, visible, watchdog as startWatchdog,
 } from './browser.mjs';
 import { fnv1a64, jobs, largest } from './jobs.mjs';
-import { launchOptions, printFigures } from './timing.mjs';
+import { launchOptions } from './timing.mjs';
 
 const [site, program, goldenDir] = process.argv.slice(2, 5).map((path) => path && resolve(path));
 const engine = process.argv[5] ?? 'chromium';
@@ -85,6 +85,7 @@ let running;  // the local server and the browser
 let browser;
 let origin;
 let finishedDownloads;  // Chromium: guid -> the name of the completed download
+const downloadEvents = [];  // Chromium: called at each download's end
 
 const watchdog = startWatchdog(`page checks in ${engine}`, 420000);
 
@@ -100,6 +101,9 @@ before(async () => {
     session.on('Browser.downloadProgress', (event) => {
       if (event.state === 'completed') {
         finishedDownloads.set(event.guid, suggested.get(event.guid));
+      }
+      if (event.state !== 'inProgress') {
+        downloadEvents.splice(0).forEach((next) => next());
       }
     });
   }
@@ -190,7 +194,7 @@ async function downloaded(name, before) {
       return bytes;
     }
     assert.ok(Date.now() - started < 30000, 'no download');
-    await new Promise((wait) => setTimeout(wait, 50));
+    await new Promise((next) => downloadEvents.push(next));
   }
 }
 
@@ -206,11 +210,26 @@ async function save(page, how = 'click') {
   return savedFile(page, count);
 }
 
-// Saves nothing: presses the button and checks that no file came.
-async function savesNothing(page, message) {
+// In the page: resolves once the form's next submit (a press of the button)
+// has been handled, the page's save included (it saves, or not, right then).
+// (Wrapped: a promise handed back to puppeteer would be waited for at once.)
+const nextSubmit = (page) => page.evaluateHandle(() => ({
+  handled: new Promise((handled) => {
+    document.getElementById('questions').addEventListener('submit', () => setTimeout(handled), { once: true });
+  }),
+}));
+
+// Presses the button (a click, or Enter on it) and checks that no file came.
+async function savesNothing(page, message, how = 'click') {
   const count = await savedCount(page);
-  await page.click('#download');
-  await new Promise((wait) => setTimeout(wait, 400));
+  const submitted = await nextSubmit(page);
+  if (how === 'click') {
+    await page.click('#download');
+  } else {
+    await page.focus('#download');
+    await page.keyboard.press('Enter');
+  }
+  await page.evaluate((submit) => submit.handled, submitted);
   assert.equal(await savedCount(page), count, message);
 }
 
@@ -287,15 +306,7 @@ test('a save right after typing is the file of the answers shown, and nothing wh
       await give(page, c.field, c.text);
       const answers = await fieldValues(page);
       if (c.refusedBy) {
-        const count = await savedCount(page);
-        if (c.how === 'click') {
-          await page.click('#download');
-        } else {
-          await page.focus('#download');
-          await page.keyboard.press('Enter');
-        }
-        await new Promise((wait) => setTimeout(wait, 400));
-        assert.equal(await savedCount(page), count, 'a file was saved for a refused answer');
+        await savesNothing(page, 'a file was saved for a refused answer', c.how);
         const input = `${answers.join('\n')}\n`;
         assert.equal(await page.$eval(`#r${c.refusedBy}`, (element) => element.textContent),
                      reportedMessage(runProgram(input).console));
@@ -350,7 +361,10 @@ test('a file name a browser cannot take is saved under one it can, and the statu
 
 test('Enter moves to the next question and never saves', async () => {
   const page = await openPage();
-  const count = await savedCount(page);
+  await page.evaluate(() => {
+    window.submits = 0;
+    document.getElementById('questions').addEventListener('submit', () => { window.submits += 1; });
+  });
   await page.focus('#a1');
   const visited = [];
   const typed = ['9', 'U9', 'P9', '9', '9', '9'];
@@ -360,8 +374,7 @@ test('Enter moves to the next question and never saves', async () => {
     visited.push(await page.evaluate(() => document.activeElement.id));
   }
   assert.deepEqual(visited, ['a2', 'a3', 'a4', 'a5', 'a6', 'download']);
-  await new Promise((wait) => setTimeout(wait, 300));
-  assert.equal(await savedCount(page), count, 'Enter in a question saved a file');
+  assert.equal(await page.evaluate(() => window.submits), 0, 'Enter in a question submitted the form');
   // On the button, Enter saves the answers shown.
   const saved = await save(page, 'enter');
   assert.ok(saved.bytes.equals(fileOf(typed)));
@@ -877,7 +890,9 @@ test('the site: what the page loads is in it, pre-compressed copies, installable
   assert.ok(serving.served.length > 0);
   for (const path of serving.served) {
     const inSite = path.replace(/^\/sub\//, '/');
-    if (!besides[path] && !path.endsWith('/missing.html')) {
+    // (A browser asks for /favicon.ico for a page without an icon: the
+    // module or the worker opened in a tab, the missing page.)
+    if (!besides[path] && !path.endsWith('/missing.html') && path !== '/favicon.ico') {
       assert.ok(inSite === '/' || files.has(inSite.slice(1)), `${path} is not in the site`);
     }
   }
@@ -894,8 +909,4 @@ test('the site: what the page loads is in it, pre-compressed copies, installable
   const sizes = ['korvelan.js', 'korvelan.wasm'].map((name) =>
     `${name} ${readFileSync(join(site, name)).length} bytes (${readFileSync(join(site, `${name}.br`)).length} as .br)`);
   console.log(`# the site: ${sizes.join(', ')}`);
-});
-
-test('figures: the first picture and 32,767 pieces drawn (printed, not checked)', async () => {
-  await printFigures(engine, `${origin}/`, (line) => console.log(line));
 });
