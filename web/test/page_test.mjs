@@ -432,7 +432,7 @@ test('a union or piece name POV-Ray cannot take as a name is refused, whole, and
     const text = await page.$eval(`#r${field}`, (element) => element.textContent);
     assert.ok(text.includes(`\u201c${name}\u201d`), `the refusal does not quote the whole name: ${text}`);
     assert.match(await page.$eval('#file-status', (element) => element.textContent), /^No file: /);
-    await savesNothing(page, 'a file was saved with a name POV-Ray refuses');
+    await savesNothing(page, 'a file was saved with a name POV-Ray refuses', 'enter');
   };
   await t.test('scene code from the address', async () => {
     assert.equal((await fieldValues(page))[1], injected);
