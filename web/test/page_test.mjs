@@ -219,8 +219,10 @@ const nextSubmit = (page) => page.evaluateHandle(() => ({
   }),
 }));
 
-// Presses the button (a click, or Enter on it) and checks that no file came.
+// Presses the button (a click, or Enter on it) once the page has run the
+// answers given (a refusal shown moves the button), and checks that no file came.
 async function savesNothing(page, message, how = 'click') {
+  await settled(page);
   const count = await savedCount(page);
   const submitted = await nextSubmit(page);
   if (how === 'click') {
