@@ -459,6 +459,8 @@ test('a union or piece name POV-Ray cannot take as a name is refused, whole, and
   await t.test('names POV-Ray takes are saved', async () => {
     const answers = ['', `S${'_'.repeat(254)}`, 'Sphere2', '', '7'];
     await giveAll(page, answers);
+    // (The long refusal above it gone, the button has moved.)
+    await settled(page);
     const saved = await save(page);
     assert.ok(saved.bytes.equals(fileOf(answers)));
   });
