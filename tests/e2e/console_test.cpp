@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -169,7 +170,14 @@ class started_by_cmd {
         const std::string program = "Z:" + replaced(korvelan_command.back(), "/", "\\");
         korvelan_command.back() = "cmd";
         korvelan_command.push_back("/c");
-        korvelan_command.push_back(program + redirections);
+        // Each word an argument of its own: wine quotes an argument that
+        // holds a blank (the program's folder may) as cmd reads quotes, and
+        // leaves the redirections bare for cmd to carry out.
+        korvelan_command.push_back(program);
+        std::istringstream words(redirections);
+        for (std::string word; words >> word;) {
+            korvelan_command.push_back(word);
+        }
     }
     started_by_cmd(const started_by_cmd&) = delete;
     started_by_cmd& operator=(const started_by_cmd&) = delete;
