@@ -59,7 +59,7 @@ SANITIZER_ENV = ASAN_OPTIONS=exitcode=86:detect_leaks=1 \
                 UBSAN_OPTIONS=exitcode=86:halt_on_error=1:print_stacktrace=1
 
 .PHONY: run test build deps clean install uninstall test-native test-asan test-aarch64 \
-        test-windows test-fuzz test-package test-web bench bench-web windows package package-native web FORCE
+        test-windows test-fuzz test-package test-web bench bench-web windows package package-native web web-paths FORCE
 
 # Every path below goes to the shell quoted: a folder may hold spaces,
 # quotes, brackets or `*`.
@@ -175,9 +175,20 @@ package-native:
 # module; the page's modules bundled into one script; the HTML, CSS,
 # manifest, icons and the service worker. Nothing is fetched from elsewhere
 # when the page runs.
+# make's own rules take a path as words, so the page's sources and site are
+# named as make can hold them: relative to the project folder when make runs
+# there (its path may then hold anything), and the site below $(BUILD_WEB).
+# Every path given to the shell is quoted as above.
+ifeq ($(TOP),$(CURDIR))
+WEB_SRC     = web
+else
+WEB_SRC     = $(TOP)/web
+endif
 WEB_SITE    = $(BUILD_WEB)/site
-WEB_SCRIPTS = $(wildcard $(TOP)/web/*.js $(TOP)/web/*.mjs)
-WEB_MODULES = $(TOP)/web/node_modules/.package-lock.json
+WEB_SCRIPTS = $(wildcard $(WEB_SRC)/*.js $(WEB_SRC)/*.mjs)
+WEB_MODULES = $(WEB_SRC)/node_modules/.package-lock.json
+Q_WEB_SRC   = $(call quoted,$(WEB_SRC))
+Q_SITE      = $(call quoted,$(WEB_SITE))
 
 # The site's files; the service worker caches them, and names the cache
 # after a digest of them, so that a new build replaces it. Beside each text
@@ -186,43 +197,50 @@ WEB_COPIED  = index.html style.css manifest.webmanifest icon.svg icon-192.png ic
 WEB_CACHED  = korvelan.wasm korvelan.js $(WEB_COPIED)
 WEB_PACKED  = korvelan.wasm korvelan.js index.html style.css manifest.webmanifest icon.svg sw.js
 
-web: $(addprefix $(WEB_SITE)/,$(WEB_CACHED) sw.js $(addsuffix .gz,$(WEB_PACKED)) $(addsuffix .br,$(WEB_PACKED)))
+web: web-paths $(addprefix $(WEB_SITE)/,$(WEB_CACHED) sw.js $(addsuffix .gz,$(WEB_PACKED)) $(addsuffix .br,$(WEB_PACKED)))
+
+# From another folder, a project path with blanks cannot be a path of make's
+# rules: the page is then built from the project folder (make web there).
+web-paths:
+	@if [ $(words $(WEB_SRC) $(WEB_SITE)) -ne 2 ]; then \
+	    echo "make web: run it in the project folder, or give BUILD_WEB without blanks" >&2; exit 2; fi
 
 # The module is CMake's target korvelan_web (web/CMakeLists.txt), built for
 # wasm32-wasi (cmake/wasm32-wasi.cmake) in $(BUILD_WEB)/module with the
 # sources and flags of every other build; CMake knows when it is up to date.
 $(WEB_SITE)/korvelan.wasm: FORCE
-	@$(CMAKE) -S $(TOP) -B $(BUILD_WEB)/module --log-level=WARNING -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DCMAKE_TOOLCHAIN_FILE=$(TOP)/cmake/wasm32-wasi.cmake -DKORVELAN_TESTS=OFF \
-	    -DKORVELAN_WEB_SITE=$(abspath $(WEB_SITE))
-	@MAKEFLAGS=--no-print-directory $(CMAKE) --build $(BUILD_WEB)/module -j $(JOBS) --target korvelan_web
+	@$(CMAKE) -S $(Q_TOP) -B $(call quoted,$(BUILD_WEB)/module) --log-level=WARNING \
+	    -DCMAKE_TOOLCHAIN_FILE=$(call quoted,$(TOP)/cmake/wasm32-wasi.cmake) -DKORVELAN_TESTS=OFF \
+	    -DKORVELAN_WEB_SITE=$(call quoted,$(call absolute,$(WEB_SITE)))
+	@MAKEFLAGS=--no-print-directory $(CMAKE) --build $(call quoted,$(BUILD_WEB)/module) -j $(JOBS) \
+	    --target korvelan_web
 
 FORCE:
 
-$(WEB_MODULES): $(TOP)/web/package-lock.json
-	cd $(TOP)/web && npm ci --no-audit --no-fund
+$(WEB_MODULES): $(WEB_SRC)/package-lock.json
+	cd $(Q_WEB_SRC) && npm ci --no-audit --no-fund
 
 $(WEB_SITE)/korvelan.js: $(WEB_SCRIPTS) $(WEB_MODULES)
 	@mkdir -p $(@D)
-	$(TOP)/web/node_modules/.bin/esbuild $(TOP)/web/main.js --bundle --format=esm --minify \
-	    --target=es2020 --log-level=warning --outfile=$@
+	$(Q_WEB_SRC)/node_modules/.bin/esbuild $(Q_WEB_SRC)/main.js --bundle --format=esm --minify \
+	    --target=es2020 --log-level=warning --outfile=$(call quoted,$@)
 
-$(WEB_SITE)/%: $(TOP)/web/%
-	@mkdir -p $(@D)
-	cp $< $@
+$(WEB_SITE)/%: $(WEB_SRC)/%
+	@mkdir -p $(call quoted,$(@D))
+	cp $(call quoted,$<) $(call quoted,$@)
 
 # The page holds its first picture, the default answers' object, drawn from
 # the module's run (web/prerender.mjs).
-$(WEB_SITE)/index.html: $(TOP)/web/index.html $(WEB_SITE)/korvelan.wasm $(WEB_SCRIPTS)
-	node $(TOP)/web/prerender.mjs $< $(WEB_SITE)/korvelan.wasm $@
+$(WEB_SITE)/index.html: $(WEB_SRC)/index.html $(WEB_SITE)/korvelan.wasm $(WEB_SCRIPTS)
+	node $(Q_WEB_SRC)/prerender.mjs $(call quoted,$<) $(Q_SITE)/korvelan.wasm $(call quoted,$@)
 
 # The service worker, with the site's files and their digest written in.
-$(WEB_SITE)/sw.js: $(TOP)/web/sw.js $(addprefix $(WEB_SITE)/,$(WEB_CACHED))
-	sed -e "s/SITE_DIGEST/$$(cd $(WEB_SITE) && cat $(WEB_CACHED) | sha256sum | cut -c1-16)/" \
-	    -e "s/'SITE_FILES'/$(foreach file,$(WEB_CACHED),'$(file)',)/" $< > $@
+$(WEB_SITE)/sw.js: $(WEB_SRC)/sw.js $(addprefix $(WEB_SITE)/,$(WEB_CACHED))
+	sed -e "s/SITE_DIGEST/$$(cd $(Q_SITE) && cat $(WEB_CACHED) | sha256sum | cut -c1-16)/" \
+	    -e "s/'SITE_FILES'/$(foreach file,$(WEB_CACHED),'$(file)',)/" $(call quoted,$<) > $(call quoted,$@)
 
-$(WEB_SITE)/%.gz $(WEB_SITE)/%.br: $(WEB_SITE)/% $(TOP)/web/compress.mjs
-	node $(TOP)/web/compress.mjs $<
+$(WEB_SITE)/%.gz $(WEB_SITE)/%.br: $(WEB_SITE)/% $(WEB_SRC)/compress.mjs
+	node $(Q_WEB_SRC)/compress.mjs $(call quoted,$<)
 
 # The page's pure functions and the 3D view's arithmetic under node, the
 # module under node's WASI against the console program on the end-to-end
@@ -230,21 +248,21 @@ $(WEB_SITE)/%.gz $(WEB_SITE)/%.br: $(WEB_SITE)/% $(TOP)/web/compress.mjs
 # Firefox on a virtual X display (headless Firefox has no WebGL), then the
 # page's 3D view in both (its arithmetic's checks in Chromium only).
 test-web: web build
-	node $(TOP)/web/test/unit_test.mjs
-	node $(TOP)/web/test/view_unit_test.mjs
-	node $(TOP)/web/test/module_test.mjs $(WEB_SITE)/korvelan.wasm $(BUILD)/src/app/korvelan \
-	    $(TOP)/tests/e2e/golden
-	node $(TOP)/web/test/page_test.mjs $(WEB_SITE) $(BUILD)/src/app/korvelan $(TOP)/tests/e2e/golden chromium
-	xvfb-run -a node $(TOP)/web/test/page_test.mjs $(WEB_SITE) $(BUILD)/src/app/korvelan \
-	    $(TOP)/tests/e2e/golden firefox
-	node $(TOP)/web/test/view_test.mjs $(WEB_SITE) chromium
-	xvfb-run -a node $(TOP)/web/test/view_test.mjs $(WEB_SITE) firefox
+	node $(Q_WEB_SRC)/test/unit_test.mjs
+	node $(Q_WEB_SRC)/test/view_unit_test.mjs
+	node $(Q_WEB_SRC)/test/module_test.mjs $(Q_SITE)/korvelan.wasm $(Q_BUILD)/src/app/korvelan \
+	    $(Q_TOP)/tests/e2e/golden
+	node $(Q_WEB_SRC)/test/page_test.mjs $(Q_SITE) $(Q_BUILD)/src/app/korvelan $(Q_TOP)/tests/e2e/golden chromium
+	xvfb-run -a node $(Q_WEB_SRC)/test/page_test.mjs $(Q_SITE) $(Q_BUILD)/src/app/korvelan \
+	    $(Q_TOP)/tests/e2e/golden firefox
+	node $(Q_WEB_SRC)/test/view_test.mjs $(Q_SITE) chromium
+	xvfb-run -a node $(Q_WEB_SRC)/test/view_test.mjs $(Q_SITE) firefox
 
 # The page's figures, printed, never asserted: the first picture (warm and
 # fresh) and 32,767 pieces drawn, in both engines.
 bench-web: web
-	node $(TOP)/web/test/bench_page.mjs $(WEB_SITE) chromium
-	xvfb-run -a node $(TOP)/web/test/bench_page.mjs $(WEB_SITE) firefox
+	node $(Q_WEB_SRC)/test/bench_page.mjs $(Q_SITE) chromium
+	xvfb-run -a node $(Q_WEB_SRC)/test/bench_page.mjs $(Q_SITE) firefox
 
 clean:
 	rm -rf -- $(call quoted,$(BUILD)) $(call quoted,$(BUILD_ASAN)) $(call quoted,$(BUILD_AARCH64)) \

@@ -194,7 +194,7 @@ function showRun(run) {
   } else {
     button.setAttribute('aria-disabled', 'true');
     fileStatus.textContent =
-      `No file: the answer to '${fields[run.decides - 1].question}' is refused; mend it to download.`;
+      `No file: the answer to '${fields[run.decides - 1].question}' is refused; mend it to save.`;
   }
   showObject(run);
 }
