@@ -403,7 +403,9 @@ test('a character that ends an answer at the console never reaches the program',
       const held = /[\n\r\0\x1a]/.test(answers[c.field - 1]);
       if (held) {
         // Refused beside its field, in the page's words, and nothing saved.
-        await savesNothing(page, 'a file was saved with a control character in an answer');
+        // Pressed with Enter, as the name refusals are: under load a click
+        // aimed at the button below a refusal was seen to miss it.
+        await savesNothing(page, 'a file was saved with a control character in an answer', 'enter');
         assert.ok(await visible(page, `#r${c.field}`), 'no refusal beside the field');
         assert.match(await page.$eval(`#r${c.field}`, (element) => element.textContent), /would end the answer/);
         const shown = await page.$$eval('.refusal', (all) => all.filter((element) => !element.hidden).length);
