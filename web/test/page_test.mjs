@@ -201,13 +201,18 @@ async function downloaded(name, before) {
 // Saves with the button (by a click, or Enter on it) and returns the file.
 async function save(page, how = 'click') {
   const count = await savedCount(page);
+  await press(page, how);
+  return savedFile(page, count);
+}
+
+// Presses the button: a click, or Enter on it.
+async function press(page, how) {
   if (how === 'click') {
     await page.click('#download');
   } else {
     await page.focus('#download');
     await page.keyboard.press('Enter');
   }
-  return savedFile(page, count);
 }
 
 // In the page: resolves once the form's next submit (a press of the button)
@@ -225,12 +230,7 @@ async function savesNothing(page, message, how = 'click') {
   await settled(page);
   const count = await savedCount(page);
   const submitted = await nextSubmit(page);
-  if (how === 'click') {
-    await page.click('#download');
-  } else {
-    await page.focus('#download');
-    await page.keyboard.press('Enter');
-  }
+  await press(page, how);
   await page.evaluate((submit) => submit.handled, submitted);
   assert.equal(await savedCount(page), count, message);
 }
