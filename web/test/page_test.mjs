@@ -403,15 +403,16 @@ test('a character that ends an answer at the console never reaches the program',
       const held = /[\n\r\0\x1a]/.test(answers[c.field - 1]);
       if (held) {
         // Refused beside its field, in the page's words, and nothing saved.
-        // Pressed with Enter, as the name refusals are: under load a click
-        // aimed at the button below a refusal was seen to miss it.
-        await savesNothing(page, 'a file was saved with a control character in an answer', 'enter');
+        await savesNothing(page, 'a file was saved with a control character in an answer');
         assert.ok(await visible(page, `#r${c.field}`), 'no refusal beside the field');
         assert.match(await page.$eval(`#r${c.field}`, (element) => element.textContent), /would end the answer/);
         const shown = await page.$$eval('.refusal', (all) => all.filter((element) => !element.hidden).length);
         assert.equal(shown, 1, 'a refusal beside another answer');
-        // Mended, the file is that of the six answers.
+        // Mended, the file is that of the six answers. Saved once the page has
+        // run them: the refusal then goes and the button moves up, and a click
+        // aimed at it before that lands where it was.
         await give(page, c.field, others[c.field - 1]);
+        await settled(page);
       } else {
         assert.doesNotMatch(answers.join(''), /[\n\r\0\x1a]/);
       }
