@@ -143,7 +143,8 @@ std::string base_name(const std::string& file_name) {
 
 // The page's file creator: the file lives in memory. A name that names no
 // file cannot be opened, as at the console.
-std::unique_ptr<scene::sink> create_in_memory(const std::string& file_name) {
+std::unique_ptr<scene::sink> create_in_memory(const std::string& file_name,
+                                              const std::function<void()>&) {
     last_run.name = base_name(file_name);
     if (last_run.name.empty()) {
         return nullptr;

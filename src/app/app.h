@@ -102,14 +102,12 @@ failure ask_parameters(line_reader& answers, std::ostream& console, twist::twist
 
 // Opens the scene file of a given name for writing and returns the sink its
 // bytes go to; nullptr when it cannot. It takes any memory it needs before
-// it opens or empties a file.
-using file_creator = std::unique_ptr<scene::sink> (*)(const std::string& file_name);
-
-// The same for a file that another program may be writing: before the
-// creator waits for it to let go, it calls `waiting` once, and the run then
-// says on the console that it waits (scene::create_file).
-using waiting_file_creator = std::unique_ptr<scene::sink> (*)(const std::string& file_name,
-                                                              const std::function<void()>& waiting);
+// it opens or empties a file. When another program is writing the file, it
+// calls `waiting` once before it waits for it to let go, and the run then
+// says on the console that it waits (scene::create_file); a creator that
+// never waits (a sink in memory) ignores it.
+using file_creator = std::unique_ptr<scene::sink> (*)(const std::string& file_name,
+                                                      const std::function<void()>& waiting);
 
 // One whole run: banner, questions, "Creating POV data file ..." message,
 // the file with header, pieces and trailer, "POV data file ... created."
@@ -124,9 +122,7 @@ using waiting_file_creator = std::unique_ptr<scene::sink> (*)(const std::string&
 // std::bad_alloc leaves no file created or emptied. Returns the
 // message for the error report on failure; a file already begun is closed
 // with what was written so far, an exact beginning of its text.
-failure run(line_reader& answers, std::ostream& console,
-            waiting_file_creator create = scene::create_file);
-failure run(line_reader& answers, std::ostream& console, file_creator create);
+failure run(line_reader& answers, std::ostream& console, file_creator create = scene::create_file);
 
 // What a run reports besides its failure, for a caller that shows more than
 // the console does (the page).
@@ -145,7 +141,5 @@ struct run_record {
 
 // The same run, reporting into `record`.
 failure run(line_reader& answers, std::ostream& console, file_creator create, run_record& record);
-failure run(line_reader& answers, std::ostream& console, waiting_file_creator create,
-            run_record& record);
 
 }  // namespace app

@@ -9,12 +9,9 @@ constexpr const char* opening_failed = "Opening file.";
 constexpr const char* console_file = "File is the console.";
 constexpr const char* writing_failed = "Writing string to file.";
 
-// Opens the file, telling `waiting` when it has to wait for another program.
-using opener = std::function<std::unique_ptr<scene::sink>(const std::string& file_name,
-                                                          const std::function<void()>& waiting)>;
+}  // namespace
 
-failure run_with(line_reader& answers, std::ostream& console, const opener& create,
-                 run_record& record) {
+failure run(line_reader& answers, std::ostream& console, file_creator create, run_record& record) {
     record = run_record{};
     twist::twist_job job;
     show_banner(console);
@@ -61,29 +58,9 @@ failure run_with(line_reader& answers, std::ostream& console, const opener& crea
     return std::nullopt;
 }
 
-}  // namespace
-
-failure run(line_reader& answers, std::ostream& console, waiting_file_creator create) {
-    run_record record;
-    return run_with(answers, console, create, record);
-}
-
 failure run(line_reader& answers, std::ostream& console, file_creator create) {
     run_record record;
     return run(answers, console, create, record);
-}
-
-failure run(line_reader& answers, std::ostream& console, waiting_file_creator create,
-            run_record& record) {
-    return run_with(answers, console, create, record);
-}
-
-failure run(line_reader& answers, std::ostream& console, file_creator create, run_record& record) {
-    return run_with(answers, console,
-                    [create](const std::string& file_name, const std::function<void()>&) {
-                        return create(file_name);
-                    },
-                    record);
 }
 
 }  // namespace app

@@ -433,10 +433,10 @@ INSTANTIATE_TEST_SUITE_P(
 // The file of the last run that created one, kept in memory.
 std::string file_in_memory;
 
-std::unique_ptr<scene::sink> memory_file(const std::string&) {
+std::unique_ptr<scene::sink> memory_file(const std::string&, const std::function<void()>&) {
     return std::make_unique<scene::memory_sink>(file_in_memory);
 }
-std::unique_ptr<scene::sink> no_file(const std::string&) {
+std::unique_ptr<scene::sink> no_file(const std::string&, const std::function<void()>&) {
     return nullptr;
 }
 
@@ -475,7 +475,7 @@ TEST(Run, FileThatCannotBeOpened) {
 
 bool file_was_opened = false;
 
-std::unique_ptr<scene::sink> noted_opening(const std::string&) {
+std::unique_ptr<scene::sink> noted_opening(const std::string&, const std::function<void()>&) {
     file_was_opened = true;
     return nullptr;
 }

@@ -74,7 +74,8 @@ class disk_file final : public scene::sink {
 
 memory_disk* current_disk = nullptr;
 
-std::unique_ptr<scene::sink> create_in_memory(const std::string& file_name) {
+std::unique_ptr<scene::sink> create_in_memory(const std::string& file_name,
+                                              const std::function<void()>&) {
     memory_disk& disk = *current_disk;
     ++disk.files_created;
     disk.created_name = file_name;
