@@ -2,26 +2,31 @@
 // (a character that would end an answer at the console; a union or piece
 // name POV-Ray cannot take), the line under each that says how its number
 // was read, Enter as the console's "next question", and the page's address,
-// which keeps the answers.
+// which keeps the answers. The fields are the program's questions, as the
+// build wrote them into the page (web/prerender.mjs): each question's key
+// and kind are those of the program's table (moduleQuestions).
 import { longestName, reservedWords } from './pov_names.js';
-
-// The address's name for each answer, in the order of the questions.
-const addressNames = ['file', 'union', 'piece', 'length', 'pieces', 'twists'];
 
 // Characters that end or split an answer at the console: a line end, NUL,
 // and Ctrl-Z (the end of the console's input).
 const lineBreakers = /[\n\r\0\x1a]/;
 
+// The fields in the order of the questions, each { input, key, kind,
+// question, fallback, refusal, readAs }: its key ('length') and kind
+// ('file', 'name', 'decimal' or 'count'), the question it asks, the default
+// it shows, the places of its refusal and of the line under a number
+// (null for a name).
 export function findFields(document) {
-  return addressNames.map((_, i) => {
-    const n = i + 1;
-    const input = document.getElementById(`a${n}`);
+  return [...document.querySelectorAll('#questions input[data-key]')].map((input) => {
+    const block = input.closest('.question');
     return {
       input,
-      refusal: document.getElementById(`r${n}`),
-      readAs: document.getElementById(`v${n}`),
+      key: input.dataset.key,
+      kind: input.dataset.kind,
       question: input.dataset.question,
       fallback: input.placeholder,
+      refusal: block.querySelector('.refusal'),
+      readAs: block.querySelector('.read-as'),
     };
   });
 }
@@ -51,9 +56,6 @@ export function controlRefusal(value) {
   return `This answer holds ${names[found[0]]} (character ${found.index + 1}), which would end the ` +
     'answer at the console. Remove it: the page never passes it to the program.';
 }
-
-// The answers whose text goes into the file as a POV-Ray name.
-const namedByAnswer = new Set(['union', 'piece']);
 
 // How a character is named in a refusal: a space, a visible one in quotes,
 // any other by its code.
@@ -92,15 +94,17 @@ export function nameRefusal(value) {
     `letters, digits and _, at most ${longestName} characters, and not one of POV-Ray's own words.`;
 }
 
-// The page's own refusals of the answers `values`, each { field, status }
-// (the text beside the field, and the reason in the file's status) or null.
-export function pageRefusals(values) {
+// The page's own refusals of the answers `values` to `questions` (each with
+// its kind), each { field, status } (the text beside the field, and the
+// reason in the file's status) or null. An answer of the kind 'name' goes
+// into the file as a POV-Ray name.
+export function pageRefusals(questions, values) {
   return values.map((value, i) => {
     const control = controlRefusal(value);
     if (control) {
       return { field: control, status: 'holds a character the page refuses' };
     }
-    const name = namedByAnswer.has(addressNames[i]) ? nameRefusal(value) : '';
+    const name = questions[i].kind === 'name' ? nameRefusal(value) : '';
     return name ? { field: name, status: 'is not a name POV-Ray takes' } : null;
   });
 }
@@ -137,18 +141,19 @@ export function enterMovesOn(fields, button) {
   });
 }
 
-// The answers the page's address holds; null for those it does not give.
-export function answersInAddress(location) {
+// The answers to `questions` that the page's address holds, each by its
+// question's key; null for those it does not give.
+export function answersInAddress(location, questions) {
   const parameters = new URLSearchParams(location.search);
-  return addressNames.map((name) => parameters.get(name));
+  return questions.map(({ key }) => parameters.get(key));
 }
 
-// The address of the page with these answers (empty ones left out).
-export function addressWith(location, values) {
+// The address of the page with these answers to `questions` (empty ones left out).
+export function addressWith(location, questions, values) {
   const parameters = new URLSearchParams();
   values.forEach((value, i) => {
     if (value !== '') {
-      parameters.set(addressNames[i], value);
+      parameters.set(questions[i].key, value);
     }
   });
   const query = parameters.toString();

@@ -7,14 +7,21 @@
 // here or in the page.
 //
 // Built for wasm32-wasi as a reactor (no main): the page calls _initialize
-// once, then any number of runs. Three exports:
-//   korvelan_layout()       where the `layout` of the results is: the page
-//                           reads each result by its name there, never by a
-//                           number of its own, and refuses a module whose
-//                           layout lacks a name it reads
+// once, says which answers it gives, then makes any number of runs. Exports:
+//   korvelan_layout()       where the `layout` of the results (and of the
+//                           questions) is: the page reads each result by its
+//                           name there, never by a number of its own, and
+//                           refuses a module whose layout lacks a name it reads
+//   korvelan_questions()    the six questions (twist/questions.h), which the
+//                           build writes into the page
+//   korvelan_page(size)     room for the keys of the answers the page gives,
+//                           in its order, separated by blanks; a run refuses
+//                           a page that gave none or others than the
+//                           questions' (a page of another build)
 //   korvelan_answers(size)  room for the answers' bytes; returns where to write them
 //   korvelan_run()          runs; returns where the run's `results` are
 // Everything the results point to stays valid until the next korvelan_run.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -23,6 +30,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "twist/questions.h"
 
 #define KORVELAN_EXPORT(name) extern "C" __attribute__((export_name(name)))
 
@@ -31,8 +39,8 @@ namespace {
 // A number answer as the page reads it: `read` is 0 when the run stopped
 // before the answer was taken, and then the rest means nothing.
 struct number_results {
-    double value;                // after the default
-    std::uint8_t read;           // 1 when the answer was taken
+    double value;       // after the default
+    std::uint8_t read;  // 1 when the answer was taken
     std::uint8_t defaulted;
     std::uint8_t stopped_early;  // the count only
     std::uint8_t wrapped;        // the count only
@@ -48,28 +56,72 @@ constexpr std::uint32_t pose_values = 6;
 struct results {
     std::uint32_t written;       // 1 when the file was written
     std::uint32_t decides;       // the question (1 to 6) that decides the failure; 0 if none
+    std::uint32_t page_refused;  // 1 when nothing ran: the page is of another build, as
+                                 // `failure` says
     const char* file;            // the file's bytes
     std::uint32_t file_size;
-    const char* console;         // the console text
+    const char* console;  // the console text
     std::uint32_t console_size;
-    const char* failure;         // the refusal or error message
+    const char* failure;  // the refusal or error message
     std::uint32_t failure_size;
-    const char* name;            // the name to save the file under
+    const char* name;  // the name to save the file under
     std::uint32_t name_size;
-    const double* poses;         // rx ry rz tx ty tz of each piece, in file order
+    const double* poses;  // rx ry rz tx ty tz of each piece, in file order
     std::uint32_t pose_count;
-    double scale;                // the piece shape's scale along X
+    double scale;  // the piece shape's scale along X
     number_results length;
     number_results pieces;
     number_results twists;
 };
 
 // The module is built for wasm32 only: the page reads pointers and sizes as 4 bytes.
-static_assert(sizeof(void*) == 4 && sizeof(std::uint32_t) == 4, "the results layout is that of wasm32");
+static_assert(sizeof(void*) == 4 && sizeof(std::uint32_t) == 4,
+              "the results layout is that of wasm32");
+
+// A question as the page reads it: NUL-ended texts.
+struct question_entry {
+    const char* key;            // "length"
+    const char* text;           // "Length of vrillet?"
+    const char* shown_default;  // "20.0"
+    const char* kind;           // "file", "name", "decimal" or "count"
+};
+
+constexpr const char* kind_name(twist::answer_kind kind) {
+    switch (kind) {
+        case twist::answer_kind::file_name:
+            return "file";
+        case twist::answer_kind::pov_name:
+            return "name";
+        case twist::answer_kind::decimal:
+            return "decimal";
+        case twist::answer_kind::count:
+            return "count";
+    }
+    return "";
+}
+
+constexpr auto question_entries = [] {
+    std::array<question_entry, twist::question_count> entries{};
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const twist::question& asked = *twist::questions[i];
+        entries[i] = {asked.key, asked.text, asked.shown_default, kind_name(asked.kind)};
+    }
+    return entries;
+}();
+
+// The results of the number answers are named after their answers' keys.
+constexpr bool same_text(const char* a, const char* b) {
+    return *a == *b && (*a == '\0' || same_text(a + 1, b + 1));
+}
+static_assert(same_text(twist::length_question.key, "length") &&
+                  same_text(twist::pieces_question.key, "pieces") &&
+                  same_text(twist::twists_question.key, "twists"),
+              "the results of the number answers are named by their keys");
 
 // Where each result is, by name, for the page: a number answer's fields
 // are named after the answer ("pieces.wrapped"); the sizes and the numbers
-// of a pose are named too. The names are written once, here.
+// of a pose are named too, and where a question's texts are in its entry.
+// The names are written once, here.
 struct layout_entry {
     const char* name;
     std::uint32_t at;
@@ -83,6 +135,7 @@ constexpr layout_entry layout_entries[] = {
     {"pose_values", pose_values},
     KORVELAN_FIELD(written),
     KORVELAN_FIELD(decides),
+    KORVELAN_FIELD(page_refused),
     KORVELAN_FIELD(file),
     KORVELAN_FIELD(file_size),
     KORVELAN_FIELD(console),
@@ -105,22 +158,32 @@ constexpr layout_entry layout_entries[] = {
     KORVELAN_NUMBER(twists, value),
     KORVELAN_NUMBER(twists, read),
     KORVELAN_NUMBER(twists, defaulted),
+    {"question_size", sizeof(question_entry)},
+    {"question.key", offsetof(question_entry, key)},
+    {"question.text", offsetof(question_entry, text)},
+    {"question.default", offsetof(question_entry, shown_default)},
+    {"question.kind", offsetof(question_entry, kind)},
 };
 #undef KORVELAN_FIELD
 #undef KORVELAN_NUMBER
 
-// The table the page reads: how many entries, then where they are. Each
-// entry is the name's address (a NUL-ended string) and the number.
-struct layout {
+// A table the page reads: how many entries, then where they are. An entry
+// of the layout is the name's address (a NUL-ended string) and the number;
+// one of the questions is a question_entry.
+template <typename entry>
+struct table {
     std::uint32_t count;
-    const layout_entry* entries;
+    const entry* entries;
 };
 
-constexpr layout results_layout{sizeof(layout_entries) / sizeof(layout_entries[0]), layout_entries};
+constexpr table<layout_entry> results_layout{sizeof(layout_entries) / sizeof(layout_entries[0]),
+                                             layout_entries};
+constexpr table<question_entry> questions_table{question_entries.size(), question_entries.data()};
 
 // The last run: its results and the storage they point into, with the
 // answers of the next run.
 struct run_data {
+    std::string page;  // the keys of the answers the page gives, as it said them
     std::string answers;
     std::string console;
     std::string failure;
@@ -178,6 +241,38 @@ void add_poses(twist::twist_job piece, std::vector<double>& poses) {
     }
 }
 
+// The keys of the answers, in the order of the questions, separated by
+// blanks: what a page of this build says it gives.
+//   "file union piece length pieces twists"
+std::string question_keys() {
+    std::string keys;
+    for (const twist::question* asked : twist::questions) {
+        keys += (keys.empty() ? "" : " ") + std::string(asked->key);
+    }
+    return keys;
+}
+
+// Why the run refuses the page that said `page`: it gives no answers, or
+// others than the questions'; empty when it gives the questions' answers.
+std::string page_refusal(const std::string& page) {
+    static const std::string keys = question_keys();
+    if (page == keys) {
+        return "";
+    }
+    const auto listed = [](std::string text) {
+        for (std::size_t blank = text.find(' '); blank != std::string::npos;
+             blank = text.find(' ', blank + 2)) {
+            text.replace(blank, 1, ", ");
+        }
+        return text;
+    };
+    if (page.empty()) {
+        return "the page does not say which answers it gives";
+    }
+    return "the program reads the answers " + listed(keys) + " in this order, and the page gives " +
+           listed(page);
+}
+
 void forget_run() {
     last_run.file.clear();
     last_run.console.clear();
@@ -188,9 +283,21 @@ void forget_run() {
 
 }  // namespace
 
-// Where the layout of the results is (see `layout`).
-KORVELAN_EXPORT("korvelan_layout") const layout* korvelan_layout() {
+// Where the layout of the results is (see `table`).
+KORVELAN_EXPORT("korvelan_layout") const table<layout_entry>* korvelan_layout() {
     return &results_layout;
+}
+
+// Where the questions are, in the order they are asked.
+KORVELAN_EXPORT("korvelan_questions") const table<question_entry>* korvelan_questions() {
+    return &questions_table;
+}
+
+// Makes room for `size` bytes and returns where to write them: the keys of
+// the answers the page gives, in its order, separated by blanks.
+KORVELAN_EXPORT("korvelan_page") char* korvelan_page(std::uint32_t size) {
+    last_run.page.assign(size, '\0');
+    return last_run.page.data();
 }
 
 // Makes room for `size` bytes of answers and returns where to write them:
@@ -204,6 +311,15 @@ KORVELAN_EXPORT("korvelan_answers") char* korvelan_answers(std::uint32_t size) {
 // on the same answers reports the same, nothing of the run before it.
 KORVELAN_EXPORT("korvelan_run") const results* korvelan_run() {
     forget_run();
+    results& out = last_run.out;
+    out = results{};
+    last_run.failure = page_refusal(last_run.page);
+    if (!last_run.failure.empty()) {
+        out.page_refused = 1;
+        out.failure = last_run.failure.data();
+        out.failure_size = last_run.failure.size();
+        return &out;
+    }
     std::istringstream input(last_run.answers);
     std::ostringstream console;
     app::line_reader reader(input);
@@ -212,8 +328,6 @@ KORVELAN_EXPORT("korvelan_run") const results* korvelan_run() {
     last_run.console = console.str();
     last_run.failure = failure.value_or("");
 
-    results& out = last_run.out;
-    out = results{};
     out.written = !failure;
     out.decides = record.deciding_question;
     if (!failure && record.job) {

@@ -2,7 +2,9 @@
 // refusal is shown beside the answer that decides it, how it read each
 // number under that number's field, its pieces in the picture. Saving runs
 // the answers as they stand and saves that run's file, or nothing.
-import { answerLines, moduleLayout, runKorvelan } from './korvelan_module.mjs';
+import {
+  BuildMismatch, answerLines, introducePage, moduleQuestions, runKorvelan,
+} from './korvelan_module.mjs';
 import {
   addressWith, answersInAddress, enterMovesOn, findFields, pageRefusals, putAnswer, readAsText, valuesOf,
 } from './answers.js';
@@ -67,8 +69,11 @@ function makeInstance() {
     const made = await WebAssembly.instantiate(await compiled, wasiImports(() => memory));
     memory = made.exports.memory;
     made.exports._initialize();
-    // A module of another build is refused here, with the reason.
-    moduleLayout(made);
+    // A module of another build is refused here, with the reason; the
+    // module is told the answers this page gives, and refuses a page of
+    // another build at its first run.
+    moduleQuestions(made);
+    introducePage(made, fields.map(({ key }) => key));
     state.instance = made;
   })().finally(() => {
     state.making = null;
@@ -110,8 +115,8 @@ function runNow() {
   if (state.last && state.last.values.every((value, i) => value === values[i])) {
     return state.last.run;
   }
-  history.replaceState(null, '', addressWith(location, values));
-  const refusals = pageRefusals(values);
+  history.replaceState(null, '', addressWith(location, fields, values));
+  const refusals = pageRefusals(fields, values);
   if (refusals.some(Boolean)) {
     state.last = { values, run: null };
     showPageRefusals(refusals);
@@ -126,6 +131,13 @@ function runNow() {
   try {
     run = runKorvelan(state.instance, answerLines(values));
   } catch (error) {
+    if (error instanceof BuildMismatch) {
+      // The module refuses this page: nothing runs with it.
+      state.instance = null;
+      button.disabled = true;
+      fileStatus.textContent = error.message;
+      return null;
+    }
     if (!(error instanceof WebAssembly.RuntimeError)) {
       fileStatus.textContent = `The page failed on these answers: ${error.message}`;
       throw error;
@@ -174,16 +186,15 @@ function showPageRefusals(refusals) {
 }
 
 function showRun(run) {
-  fields.forEach((field, i) => {
-    const refused = run.decides === i + 1;
+  fields.forEach((field) => {
+    const refused = field.key === run.decidingKey;
     field.refusal.hidden = !refused;
     field.refusal.textContent = refused ? run.failure : '';
     field.input.setAttribute('aria-invalid', refused ? 'true' : 'false');
+    if (field.readAs) {
+      field.readAs.textContent = readAsText(run.readAs[field.key], field.fallback, field.kind === 'count');
+    }
   });
-  const { length, pieces, twists } = run.readAs;
-  fields[3].readAs.textContent = readAsText(length, fields[3].fallback, false);
-  fields[4].readAs.textContent = readAsText(pieces, fields[4].fallback, true);
-  fields[5].readAs.textContent = readAsText(twists, fields[5].fallback, false);
   if (run.written) {
     const count = run.pieceCount;
     button.removeAttribute('aria-disabled');
@@ -194,7 +205,7 @@ function showRun(run) {
   } else {
     button.setAttribute('aria-disabled', 'true');
     fileStatus.textContent =
-      `No file: the answer to '${fields[run.decides - 1].question}' is refused; mend it to save.`;
+      `No file: the answer to '${fields.find(({ key }) => key === run.decidingKey).question}' is refused; mend it to save.`;
   }
   showObject(run);
 }
@@ -270,7 +281,7 @@ async function start() {
   if (sketch.querySelector('circle')) {
     requestAnimationFrame(pictureDrawn);
   }
-  answersInAddress(location).forEach((value, i) => {
+  answersInAddress(location, fields).forEach((value, i) => {
     if (value !== null) {
       putAnswer(fields[i], value);
     }

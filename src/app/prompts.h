@@ -1,20 +1,22 @@
-// The six questions of the dialogue: the prompt each shows and the way
-// messages name it. Inside the app module only.
+// How the dialogue shows a question (twist/questions.h): the prompt, with
+// its default in brackets, and the way messages name it. Inside the app
+// module only.
 #pragma once
+
+#include <string>
+
+#include "twist/questions.h"
 
 namespace app {
 
-struct question {
-    const char* prompt;
-    const char* quoted;  // how messages name the question
-};
+// The prompt, printed without a line end: "Length of vrillet? [20.0]: "
+inline std::string prompt_of(const twist::question& asked) {
+    return std::string(asked.text) + " [" + asked.shown_default + "]: ";
+}
 
-constexpr question file_question = {"Vrillet filename? [twist.pov]: ", "'Vrillet filename?'"};
-constexpr question union_question = {"Union name? [Macaroni]: ", "'Union name?'"};
-constexpr question quadric_question = {"Quadric name? [Part]: ", "'Quadric name?'"};
-constexpr question length_question = {"Length of vrillet? [20.0]: ", "'Length of vrillet?'"};
-constexpr question pieces_question = {"Number of pieces for vrillet? [50]: ",
-                                      "'Number of pieces for vrillet?'"};
-constexpr question twists_question = {"Number of many twists? [1.0]: ", "'Number of many twists?'"};
+// The question as a message names it: "'Length of vrillet?'"
+inline std::string quoted(const twist::question& asked) {
+    return std::string("'") + asked.text + "'";
+}
 
 }  // namespace app

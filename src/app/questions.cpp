@@ -31,9 +31,9 @@ struct dialogue {
 
     // Shows the prompt and reads the answer, stored as typed; the refusal of
     // a line that is too long, or the report of a failed read.
-    failure ask(const question& asked, std::string& answer) {
+    failure ask(const twist::question& asked, std::string& answer) {
         ++read.questions_asked;
-        say(console, asked.prompt);
+        say(console, prompt_of(asked));
         if (!answers.read_answer(answer)) {
             return too_long(asked);
         }
@@ -46,7 +46,7 @@ struct dialogue {
     // Asks for a number within the range of doubles, stored in `stored` (a
     // number of the job) with its default; `smaller` says what to give
     // instead of one beyond the range.
-    failure ask_number(const question& asked, const char* smaller, double& stored,
+    failure ask_number(const twist::question& asked, const char* smaller, double& stored,
                        std::optional<number_read>& reading) {
         std::string answer;
         if (failure refusal = ask(asked, answer)) {
@@ -86,25 +86,25 @@ failure ask_parameters(line_reader& answers, std::ostream& console, twist::twist
                        answers_read& read) {
     read = answers_read{};
     dialogue asking{answers, console, job, read};
-    if (failure refusal = asking.ask(file_question, job.file_name)) {
+    if (failure refusal = asking.ask(twist::file_question, job.file_name)) {
         return refusal;
     }
     if (breaks_comments(job.file_name)) {
         return name_breaks_comments();
     }
-    if (failure refusal = asking.ask(union_question, job.union_name)) {
+    if (failure refusal = asking.ask(twist::union_question, job.union_name)) {
         return refusal;
     }
-    if (failure refusal = asking.ask(quadric_question, job.quadric_name)) {
+    if (failure refusal = asking.ask(twist::quadric_question, job.quadric_name)) {
         return refusal;
     }
-    if (failure refusal =
-            asking.ask_number(length_question, "a smaller length", job.length, read.length)) {
+    if (failure refusal = asking.ask_number(twist::length_question, "a smaller length", job.length,
+                                            read.length)) {
         return refusal;
     }
 
     std::string count_answer;
-    if (failure refusal = asking.ask(pieces_question, count_answer)) {
+    if (failure refusal = asking.ask(twist::pieces_question, count_answer)) {
         return refusal;
     }
     const numeric::int16_result count = numeric::parse_int16(count_answer);
@@ -120,7 +120,7 @@ failure ask_parameters(line_reader& answers, std::ostream& console, twist::twist
     }
 
     if (failure refusal =
-            asking.ask_number(twists_question, "fewer twists", job.twists, read.twists)) {
+            asking.ask_number(twist::twists_question, "fewer twists", job.twists, read.twists)) {
         return refusal;
     }
     twist::derive_turn(job);

@@ -56,13 +56,13 @@ std::string quoted_answer(std::string_view answer) {
 
 }  // namespace
 
-std::string too_long(const question& asked) {
-    return std::string("The answer to ") + asked.quoted + " is longer than " +
+std::string too_long(const twist::question& asked) {
+    return "The answer to " + quoted(asked) + " is longer than " +
            std::to_string(max_answer_length) + " characters: give a shorter one.";
 }
 
-std::string too_large(const question& asked, const char* smaller) {
-    return std::string("The answer to ") + asked.quoted +
+std::string too_large(const twist::question& asked, const char* smaller) {
+    return "The answer to " + quoted(asked) +
            " is too large in size (about 1.8e308 or more): give " + smaller + ".";
 }
 
@@ -70,7 +70,7 @@ std::string name_breaks_comments() {
     return std::string(
                "The file name holds '/*' or '*/', which would break the comments of the file: "
                "answer ") +
-           file_question.quoted + " with a name without them.";
+           quoted(twist::file_question) + " with a name without them.";
 }
 
 std::string count_misreading(std::string_view answer, const numeric::int16_result& count,
@@ -98,21 +98,22 @@ failure refusal_for(twist::job_fault fault, const std::string& misreading) {
         case twist::job_fault::none:
             return std::nullopt;
         case twist::job_fault::single_piece:
-            return misreading + "One piece cannot be twisted: answer " + pieces_question.quoted +
+            return misreading + "One piece cannot be twisted: answer " +
+                   quoted(twist::pieces_question) +
                    (misreading.empty() ? " with 2 or more." : whole_number);
         case twist::job_fault::endless_sequence:
             return misreading +
                    "A negative number of pieces with a positive length never ends: answer " +
-                   pieces_question.quoted +
+                   quoted(twist::pieces_question) +
                    (misreading.empty() ? " with a positive number." : whole_number);
         case twist::job_fault::length_too_small:
             return std::string("The length is too small to set that many pieces apart: answer ") +
-                   length_question.quoted + " with a larger length, or give fewer pieces.";
+                   quoted(twist::length_question) + " with a larger length, or give fewer pieces.";
         case twist::job_fault::angle_out_of_range:
             return std::string(
                        "The twists turn the pieces beyond the largest angle the file "
                        "can hold: answer ") +
-                   twists_question.quoted + " with fewer twists.";
+                   quoted(twist::twists_question) + " with fewer twists.";
     }
     return std::string("The answers give no scene file that could be written.");
 }

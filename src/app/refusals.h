@@ -15,12 +15,12 @@
 namespace app {
 
 // "The answer to 'Union name?' is longer than 4095 characters: give a shorter one."
-std::string too_long(const question& asked);
+std::string too_long(const twist::question& asked);
 
 // A number beyond the range of doubles; `smaller` says what to give instead.
-//   (length_question, "a smaller length") -> "The answer to 'Length of
+//   (twist::length_question, "a smaller length") -> "The answer to 'Length of
 //   vrillet?' is too large in size (about 1.8e308 or more): give a smaller length."
-std::string too_large(const question& asked, const char* smaller);
+std::string too_large(const twist::question& asked, const char* smaller);
 
 // The refusal of a file name that holds "/*" or "*/".
 std::string name_breaks_comments();

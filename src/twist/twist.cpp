@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "numeric/numeric.h"
+#include "twist/questions.h"
 
 namespace twist {
 namespace {
@@ -50,26 +51,36 @@ bool piece_angles_fit(const twist_job& job) {
     return true;
 }
 
+// A number's default: the text its prompt shows, read as the answer would
+// be, so the prompt and the run agree by construction.
+double default_decimal(const question& asked) {
+    return numeric::parse_decimal(asked.shown_default).value;
+}
+
+std::int32_t default_count(const question& asked) {
+    return numeric::parse_int16(asked.shown_default).value;
+}
+
 }  // namespace
 
 void apply_defaults(twist_job& job) {
     if (job.file_name.empty()) {
-        job.file_name = "twist.pov";
+        job.file_name = file_question.shown_default;
     }
     if (job.union_name.empty()) {
-        job.union_name = "Macaroni";
+        job.union_name = union_question.shown_default;
     }
     if (job.quadric_name.empty()) {
-        job.quadric_name = "Part";
+        job.quadric_name = quadric_question.shown_default;
     }
     if (job.length == 0.0) {
-        job.length = 20.0;
+        job.length = default_decimal(length_question);
     }
     if (job.pieces == 0) {
-        job.pieces = 50;
+        job.pieces = default_count(pieces_question);
     }
     if (job.twists == 0.0) {
-        job.twists = 1.0;
+        job.twists = default_decimal(twists_question);
     }
 }
 

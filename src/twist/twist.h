@@ -40,8 +40,9 @@ struct twist_job {
     translation_offsets translation;
 };
 
-// Replaces empty names and zero numbers by the defaults "twist.pov",
-// "Macaroni", "Part", length 20.0, 50 pieces and 1.0 twists. Negative numbers
+// Replaces empty names and zero numbers by the defaults the questions show
+// (questions.h): an empty file name -> "twist.pov", length 0 -> 20.0. A
+// number's default is the text shown, read as its answer. Negative numbers
 // and names made of blanks stay as they are, so 0 twists means one turn.
 // Applying it again changes only what was set to empty or zero since.
 void apply_defaults(twist_job& job);

@@ -7,8 +7,9 @@ The documents: the reference's source docs/korvelan.md (its forms
 KORVELAN.doc, korvelan.1 and packaging/KORVELAN-windows.doc are what it
 makes: forms_check.sh holds them to it), README.md, CHANGES.md,
 examples/README.md and the comments of the example scene, frame and
-scripts, docs/*.md, packaging/*README*.txt and the page's texts
-(web/index.html).
+scripts, docs/*.md, packaging/*README*.txt, the page's texts
+(web/index.html) and the page's questions, which the build writes into the
+page from the program's table of questions (src/twist/questions.h).
 
 korvelan is run on a table of answers and conditions that reaches each of
 its messages and statuses; its console text (standard output and error, the
@@ -403,11 +404,16 @@ else:
     for term in re.findall(r"^(\d+(?:, \d+)*)\n:", exit_part.group(1), re.M):
         status_quotes.extend((REFERENCE, int(n)) for n in term.split(", "))
 
-# The page: each question as it asks it, with its default.
-for name in PAGE:
-    for question, default in re.findall(
-            r'<label[^>]*>([^<]*?) <span class="default">\[([^]]*)\]</span></label>', texts[name]):
-        quotes.append((name, "%s [%s]: " % (question.strip(), default)))
+# The page: each question as it asks it, with its default, from the table
+# the build writes them from (web/prerender.mjs: the text, then the default
+# in brackets).
+QUESTIONS = "src/twist/questions.h"
+with open(os.path.join(SOURCE, QUESTIONS), encoding="utf-8") as table:
+    page_questions = re.findall(r'constexpr question \w+ = \{\s*"([^"]*)",\s*"([^"]*)"', table.read())
+if not page_questions:
+    fail("%s holds no question as this check reads them" % QUESTIONS)
+for question, default in page_questions:
+    quotes.append((QUESTIONS, "%s [%s]: " % (question, default)))
 
 for name in texts:
     for number in re.findall(r"\bstatus(?:es)? (\d+)", " ".join(prose(name).split())):

@@ -1,7 +1,8 @@
-// The web module under node's WASI against the console program: every job
-// of the end-to-end table writes the golden file and the console program's
-// bytes, shows the same console text, and every refusal gives the program's
-// own message beside the answer that decides it.
+// The web module under node's WASI against the console program: its
+// questions are the program's, every job of the end-to-end table writes the
+// golden file and the console program's bytes, shows the same console text,
+// and every refusal gives the program's own message beside the answer that
+// decides it. A page and a module of different builds refuse each other.
 //
 //   node web/test/module_test.mjs KORVELAN_WASM KORVELAN_PROGRAM GOLDEN_DIR
 import assert from 'node:assert/strict';
@@ -12,7 +13,9 @@ import { join, resolve } from 'node:path';
 import { test } from 'node:test';
 import { WASI } from 'node:wasi';
 
-import { BuildMismatch, moduleLayout, runKorvelan } from '../korvelan_module.mjs';
+import {
+  BuildMismatch, answerLines, introducePage, moduleLayout, moduleQuestions, runKorvelan,
+} from '../korvelan_module.mjs';
 import { fnv1a64, jobs, largest, refusals } from './jobs.mjs';
 
 const [wasm_path, program, golden_dir] = process.argv.slice(2).map((path) => path && resolve(path));
@@ -21,9 +24,21 @@ if (!golden_dir) {
   process.exit(2);
 }
 
-const wasi = new WASI({ version: 'preview1', args: [], env: {} });
-const { instance } = await WebAssembly.instantiate(readFileSync(wasm_path), wasi.getImportObject());
-wasi.initialize(instance);
+const wasm = readFileSync(wasm_path);
+
+// A new instance of the module, told nothing yet.
+async function newInstance() {
+  const wasi = new WASI({ version: 'preview1', args: [], env: {} });
+  const made = await WebAssembly.instantiate(wasm, wasi.getImportObject());
+  wasi.initialize(made.instance);
+  return made.instance;
+}
+
+// The instance of the checks, told the keys of its own questions as a page
+// of its build is.
+const instance = await newInstance();
+const keys = moduleQuestions(instance).map(({ key }) => key);
+introducePage(instance, keys);
 
 const bytes_of = (text) => Buffer.from(text, 'utf8');
 
@@ -50,6 +65,42 @@ const error_report = (message) =>
 
 // The number of piece blocks in a file.
 const blocks_in = (file) => Buffer.from(file).toString('latin1').split('\r\n   quadric { ').length - 1;
+
+// The questions the module gives, which the build writes into the page,
+// against the console program: its prompts as it prints them, in its
+// order; each default, typed, gives what the empty answer gives; each kind
+// is how the program takes the answer.
+test('the module\'s questions are the console program\'s', async (t) => {
+  const questions = moduleQuestions(instance);
+  await t.test('the prompts as the program prints them, in order, defaults included', () => {
+    const native = run_program('\n'.repeat(6));
+    const bannerEnd = native.console.lastIndexOf('_\n') + 2;
+    const prompts = native.console.slice(bannerEnd, native.console.indexOf('\n\nCreating'));
+    assert.equal(questions.map(({ text, shownDefault }) => `${text} [${shownDefault}]: `).join(''), prompts);
+  });
+  await t.test('the keys, which the addresses that people keep hold', () => {
+    assert.deepEqual(keys, ['file', 'union', 'piece', 'length', 'pieces', 'twists']);
+  });
+  const answered = (i, answer) => runKorvelan(instance, answerLines(questions.map((_, j) => (j === i ? answer : ''))));
+  const defaults = runKorvelan(instance, answerLines(questions.map(() => '')));
+  // What shows that the program takes an answer as its kind says.
+  const takenAs = {
+    file: (i) => assert.equal(answered(i, 'probe.pov').name, 'probe.pov'),
+    name: (i) => assert.match(Buffer.from(answered(i, 'Probe').file).toString('latin1'), /^#declare Probe = /m),
+    decimal: (i, key) => assert.deepEqual(answered(i, '1d1').readAs[key], { value: 10, defaulted: false }),
+    count: (i, key) => assert.deepEqual(answered(i, '7.9').readAs[key],
+                                        { value: 7, defaulted: false, stoppedEarly: true, wrapped: false }),
+  };
+  for (const [i, { key, text, shownDefault, kind }] of questions.entries()) {
+    await t.test(`${text} ${kind}, default ${shownDefault}`, () => {
+      assert.ok(kind in takenAs, `kind ${kind}`);
+      takenAs[kind](i, key);
+      const typed = answered(i, shownDefault);
+      assert.ok(typed.written);
+      assert.ok(Buffer.from(typed.file).equals(Buffer.from(defaults.file)), 'the default typed gives another file');
+    });
+  }
+});
 
 test('every job writes the golden file and the console program\'s bytes', async (t) => {
   for (const job of jobs) {
@@ -212,30 +263,55 @@ test('a run repeated on the same answers reports the same results', () => {
 });
 
 // A module that gives its results another way is refused, with the reason,
-// before any run: a layout table is made in a memory of its own.
+// before any run: a layout table, and a table of questions if given, are
+// made in a memory of their own.
 test('a module of another build is refused by name', async (t) => {
-  const moduleOf = (entries) => {
+  const moduleOf = (entries, questions = null) => {
     const memory = new WebAssembly.Memory({ initial: 1 });
     const data = new DataView(memory.buffer);
-    let free = 1024;
+    let free = 4096;
+    const text = (value) => {
+      new Uint8Array(memory.buffer, free, value.length + 1).set([...Buffer.from(value), 0]);
+      free += value.length + 1;
+      return free - value.length - 1;
+    };
     const table = 16;
     data.setUint32(table, entries.length, true);
     data.setUint32(table + 4, 64, true);
     entries.forEach(([name, at], i) => {
-      new Uint8Array(memory.buffer, free, name.length + 1).set([...Buffer.from(name), 0]);
-      data.setUint32(64 + 8 * i, free, true);
+      data.setUint32(64 + 8 * i, text(name), true);
       data.setUint32(64 + 8 * i + 4, at, true);
-      free += name.length + 1;
     });
-    return { exports: { memory, korvelan_layout: () => table } };
+    const exports = { memory, korvelan_layout: () => table };
+    if (questions) {
+      const layout = new Map(entries);
+      const questionTable = 24;
+      data.setUint32(questionTable, questions.length, true);
+      data.setUint32(questionTable + 4, 1024, true);
+      questions.forEach((question, i) => {
+        for (const [field, name] of [['key', 'question.key'], ['text', 'question.text'],
+                                     ['shownDefault', 'question.default'], ['kind', 'question.kind']]) {
+          data.setUint32(1024 + layout.get('question_size') * i + layout.get(name), text(question[field]), true);
+        }
+      });
+      exports.korvelan_questions = () => questionTable;
+    }
+    return { exports };
   };
   const real = moduleLayout(instance);
   const all = [...real.entries()];
+  const questions = moduleQuestions(instance);
   const cases = [
     ['an older module with no layout', { exports: { memory: instance.exports.memory } }, /does not say how/],
     ['no scale', moduleOf(all.filter(([name]) => name !== 'scale')), /gives no scale$|gives no scale\./],
     ['results too short', moduleOf(all.map(([name, at]) => [name, name === 'results_size' ? 8 : at])),
-      /places .*twists\.value.* beyond its results/],
+      /places .*scale beyond its results/],
+    ['no questions', moduleOf(all), /does not say which questions it asks/],
+    ['a count without its wrapping', moduleOf(all.filter(([name]) => name !== 'pieces.wrapped'), questions),
+      /gives no pieces\.wrapped\./],
+    ['a number beyond the results',
+      moduleOf(all.map(([name, at]) => [name, name === 'results_size' ? real.get('twists.value') : at]), questions),
+      /places twists\.value, twists\.read, twists\.defaulted beyond its results/],
   ];
   for (const [name, module, why] of cases) {
     await t.test(name, () => {
@@ -243,6 +319,41 @@ test('a module of another build is refused by name', async (t) => {
                     (error) => error instanceof BuildMismatch && /different builds/.test(error.message) && why.test(error.message));
     });
   }
-  // The table made here reads back as the module's own.
+  // The tables made here read back as the module's own.
   assert.deepEqual(moduleLayout(moduleOf(all)), real);
+  assert.deepEqual(moduleQuestions(moduleOf(all, questions)), questions);
+});
+
+// The module's runs refuse a page that did not say which answers it gives,
+// or gave others than the module's questions (a page of another build, its
+// fields in another order or of other questions): nothing runs, and the
+// reason names both.
+test('a page of another build is refused by the module, and nothing runs', async (t) => {
+  const cases = [
+    ['a page that says nothing', null, /the page does not say which answers it gives/],
+    ['an empty list', [], /the page does not say which answers it gives/],
+    ['answers in another order', ['file', 'union', 'piece', 'pieces', 'length', 'twists'],
+      /reads the answers file, union, piece, length, pieces, twists in this order, and the page gives file, union, piece, pieces, length, twists/],
+    ['an answer fewer', keys.slice(0, 5), /and the page gives file, union, piece, length, pieces\./],
+    ['an answer more', [...keys, 'colour'], /and the page gives .*twists, colour\./],
+  ];
+  for (const [name, said, why] of cases) {
+    await t.test(name, async () => {
+      const module = await newInstance();
+      if (said) {
+        introducePage(module, said);
+      }
+      assert.throws(() => runKorvelan(module, bytes_of('\n\n\n\n\n\n')),
+                    (error) => error instanceof BuildMismatch && /different builds/.test(error.message) &&
+                      why.test(error.message));
+      const at = moduleLayout(module);
+      const view = new DataView(module.exports.memory.buffer, module.exports.korvelan_run(), at.get('results_size'));
+      assert.equal(view.getUint32(at.get('page_refused'), true), 1, 'page refused');
+      assert.equal(view.getUint32(at.get('written'), true), 0, 'written');
+      assert.equal(view.getUint32(at.get('console_size'), true), 0, 'the program ran: it showed its console text');
+      // Told the keys of its own questions, the same module runs.
+      introducePage(module, keys);
+      assert.ok(runKorvelan(module, bytes_of('\n\n\n\n\n\n')).written);
+    });
+  }
 });

@@ -46,11 +46,22 @@ test('names: POV-Ray identifiers are taken, anything else refused and quoted who
   }
 });
 
-test('the page refuses names only in the union and piece answers, line ends in every answer', () => {
-  const refusals = pageRefusals(['my scene.pov', 'my union', 'Part', '1\r2', '', 'sphere']);
+// Questions as the page's fields give them: the program's keys, and each
+// kind, which decides the page's own refusals.
+const questions = [
+  { key: 'file', kind: 'file' }, { key: 'union', kind: 'name' }, { key: 'piece', kind: 'name' },
+  { key: 'length', kind: 'decimal' }, { key: 'pieces', kind: 'count' }, { key: 'twists', kind: 'decimal' },
+];
+
+test('the page refuses names only in the answers of the kind name, line ends in every answer', () => {
+  const refusals = pageRefusals(questions, ['my scene.pov', 'my union', 'Part', '1\r2', '', 'sphere']);
   assert.deepEqual(refusals.map((refusal) => refusal?.status ?? null),
                    [null, 'is not a name POV-Ray takes', null, 'holds a character the page refuses', null, null]);
   assert.match(refusals[3].field, /a carriage return \(character 2\)/);
+  // The kind decides, not the place: a name asked first is refused there.
+  const named = [{ key: 'union', kind: 'name' }, { key: 'file', kind: 'file' }];
+  assert.deepEqual(pageRefusals(named, ['my union', 'my union']).map((refusal) => refusal?.status ?? null),
+                   ['is not a name POV-Ray takes', null]);
 });
 
 test('control characters: each named with where it is', () => {
@@ -90,11 +101,13 @@ test('the line under a number\'s field', () => {
 
 test('the address: answers read back as written, empty ones left out', () => {
   const answers = ['my scene & co.pov', 'Spiral', '', '2.5', 'a\r\nb', '#1?'];
-  const address = addressWith({ pathname: '/sub/', hash: '#x' }, answers);
+  const address = addressWith({ pathname: '/sub/', hash: '#x' }, questions, answers);
   assert.equal(address, '/sub/?file=my+scene+%26+co.pov&union=Spiral&length=2.5&pieces=a%0D%0Ab&twists=%231%3F#x');
-  const back = answersInAddress({ search: address.slice('/sub/'.length, address.indexOf('#')) });
+  const back = answersInAddress({ search: address.slice('/sub/'.length, address.indexOf('#')) }, questions);
   assert.deepEqual(back, answers.map((answer) => (answer === '' ? null : answer)));
-  assert.equal(addressWith({ pathname: '/', hash: '' }, ['', '', '', '', '', '']), '/');
+  assert.equal(addressWith({ pathname: '/', hash: '' }, questions, ['', '', '', '', '', '']), '/');
+  // Each answer is found by its question's key, wherever the key stands.
+  assert.deepEqual(answersInAddress({ search: '?twists=3&file=a.pov' }, questions), ['a.pov', null, null, null, null, '3']);
 });
 
 // POV-Ray itself on the rule: a scene that declares the names as korvelan's
