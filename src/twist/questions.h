@@ -18,13 +18,16 @@ enum class answer_kind {
 };
 
 struct question {
-    const char* text;           // what it asks: "Length of vrillet?"
-    const char* shown_default;  // the default as the prompt shows it: "20.0"; a name's
-                                // default is this text, a number's is this text read
-                                // as its answer would be (apply_defaults)
+    // What it asks: "Length of vrillet?"
+    const char* text;
+    // The default as the prompt shows it: "20.0". A name's default is this
+    // text; a number's is this text read as its answer would be
+    // (apply_defaults), so the prompt and the run agree.
+    const char* shown_default;
     answer_kind kind;
-    const char* key;  // the answer's short name, as the page's address and
-                      // the page's results name it: "length"
+    // The answer's short name, as the page's address and its results name
+    // it: "length". Addresses that people keep hold these names.
+    const char* key;
 };
 
 inline constexpr question file_question = {"Vrillet filename?", "twist.pov", answer_kind::file_name,
