@@ -246,17 +246,28 @@ $(WEB_SITE)/%.gz $(WEB_SITE)/%.br: $(WEB_SITE)/% $(WEB_SRC)/compress.mjs
 # module under node's WASI against the console program on the end-to-end
 # jobs, then the page from a local server in headless Chromium, and in
 # Firefox on a virtual X display (headless Firefox has no WebGL), then the
-# page's 3D view in both (its arithmetic's checks in Chromium only).
+# page's 3D view in both (its arithmetic's checks in Chromium only). The
+# steps share nothing (each suite serves the site itself and starts its own
+# browser), so they run side by side on one virtual display, all at once
+# unless WEB_JOBS says fewer: their browsers wait on pages much of the time,
+# which leaves a machine's cores idle when one step runs at a time. Each
+# step's output is shown whole when it ends.
+WEB_STEPS = view-chromium page-firefox page-chromium node view-firefox
+WEB_JOBS ?= $(words $(WEB_STEPS))
 test-web: web build
+	xvfb-run -a $(MAKE) -f $(call quoted,$(TOP)/Makefile) --no-print-directory -O -j $(WEB_JOBS) \
+	    $(addprefix test-web-,$(WEB_STEPS))
+
+test-web-node:
 	node $(Q_WEB_SRC)/test/unit_test.mjs
 	node $(Q_WEB_SRC)/test/view_unit_test.mjs
 	node $(Q_WEB_SRC)/test/module_test.mjs $(Q_SITE)/korvelan.wasm $(Q_BUILD)/src/app/korvelan \
 	    $(Q_TOP)/tests/e2e/golden
-	node $(Q_WEB_SRC)/test/page_test.mjs $(Q_SITE) $(Q_BUILD)/src/app/korvelan $(Q_TOP)/tests/e2e/golden chromium
-	xvfb-run -a node $(Q_WEB_SRC)/test/page_test.mjs $(Q_SITE) $(Q_BUILD)/src/app/korvelan \
-	    $(Q_TOP)/tests/e2e/golden firefox
-	node $(Q_WEB_SRC)/test/view_test.mjs $(Q_SITE) chromium
-	xvfb-run -a node $(Q_WEB_SRC)/test/view_test.mjs $(Q_SITE) firefox
+.PHONY: $(addprefix test-web-,$(WEB_STEPS))
+test-web-page-chromium test-web-page-firefox: test-web-page-%:
+	node $(Q_WEB_SRC)/test/page_test.mjs $(Q_SITE) $(Q_BUILD)/src/app/korvelan $(Q_TOP)/tests/e2e/golden $*
+test-web-view-chromium test-web-view-firefox: test-web-view-%:
+	node $(Q_WEB_SRC)/test/view_test.mjs $(Q_SITE) $*
 
 # The page's figures, printed, never asserted: the first picture (warm and
 # fresh) and 32,767 pieces drawn, in both engines.

@@ -7,7 +7,8 @@
 // object stays in view on a phone and on a desktop; the page works without
 // WebGL, without JavaScript (it says so), offline, and from a copied
 // address (the figures are `make bench-web`'s). Keeps
-// screenshots beside the site (../screenshot.png, ../screenshot-phone.png).
+// screenshots beside the site (Chromium's ../screenshot.png and
+// ../screenshot-phone.png, Firefox's with -firefox before .png).
 // The 3D view's own checks are in view_test.mjs.
 //
 //   node web/test/page_test.mjs SITE_DIR KORVELAN_PROGRAM GOLDEN_DIR [chromium|firefox]
@@ -32,7 +33,8 @@ if (!goldenDir || !launchOptions[engine]) {
   process.exit(2);
 }
 const chromium = engine === 'chromium';
-const screenshots = { desktop: join(dirname(site), 'screenshot.png'), phone: join(dirname(site), 'screenshot-phone.png') };
+const shotName = (name) => join(dirname(site), `${name}${chromium ? '' : '-firefox'}.png`);
+const screenshots = { desktop: shotName('screenshot'), phone: shotName('screenshot-phone') };
 // Firefox over WebDriver BiDi takes a viewport's size alone.
 const phone = chromium ? { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 }
   : { width: 390, height: 844 };

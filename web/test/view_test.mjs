@@ -42,6 +42,12 @@ after(async () => {
 // `beforeLoad` runs in the page before its scripts.
 const openPage = (options) => openSitePage(running.browser, running.origin, options);
 
+// The window of the checks that compare the pictures drawn in parts with
+// those of every piece drawn at once, pixel by pixel: a desktop's layout
+// with a canvas of 432 x 388 pixels, a third of a 1280 x 800 window's (the
+// software renderer's time goes with the pixels each piece covers).
+const comparing = { width: 900, height: 500 };
+
 // In the page before its scripts: the number of pieces drawn into each
 // picture (the instanced draws after each clearing of the canvas), in
 // window.korvelanPiecesDrawn.
@@ -189,9 +195,11 @@ test('each press of + on the largest job is answered within a second', { skip: !
 // from the one it shows with every piece, whose shade differs by a few
 // levels (measured: at most 16 but in a few dozen pixels along the
 // outlines). A pixel differs when a channel differs by more than 16
-// levels; at most one in a thousand may (a few hundred pixels, a tenth of
-// this picture's outline pixels): a k four times too large already gives
-// about 190 such pixels, sixteen times too large 3,500.
+// levels; at most one in a thousand may (167 of the 167,616 pixels of
+// `comparing`'s canvas; measured: 53 in the first view, 84 zoomed out):
+// a k four times too large already gives 278 such pixels, sixteen times
+// too large 2,729 (in a 1280 x 800 window, 186 and about 3,500 of 558,656,
+// where the one in a thousand let a k four times too large pass).
 // The pieces of the file the page shows.
 const piecesInFile = async (page) =>
   Number(/, (\d+) pieces\.$/.exec(await page.$eval('#file-status', (element) => element.textContent))[1]);
@@ -199,7 +207,7 @@ const piecesInFile = async (page) =>
 // The pieces drawn and the pixels of each of `views` (each a name and the
 // key to press and how often, or null), in a page opened on `path`.
 async function pictures(path, views, beforeLoad = []) {
-  const page = await openPage({ path, beforeLoad: [countPiecesDrawn, beforeLoad].flat() });
+  const page = await openPage({ path, viewport: comparing, beforeLoad: [countPiecesDrawn, beforeLoad].flat() });
   const shown = [];
   const pieces = await piecesInFile(page);
   for (const [, presses] of views) {
