@@ -18,15 +18,15 @@ const types = {
   '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml', '.png': 'image/png',
 };
 
-// Serves the folder `site` on 127.0.0.1, at / and in /sub/, and starts
-// `engine` (chromium or firefox) with a profile of its own. `serving` may
+// Serves the folder `site` on 127.0.0.1, at / and in /sub/. `serving` may
 // change what the server does: `serving.pages` maps paths to pages of their
 // own (pages beside the site); while `serving.offline`, every request fails
-// as without a network;
-// `serving.change(path, body)` may give another body for a path; every
-// path asked for is added to `serving.served`. Returns the server's
-// origin, the browser, and `close()`, which ends both.
-export async function startSite(site, engine, serving = {}) {
+// as without a network; `serving.change(path, body)` may give another body
+// for a path; every path asked for is added to `serving.served`. Returns the
+// server's origin (an origin of its own: a service worker, its caches and
+// whatever else a browser keeps per origin are this server's alone) and
+// `close()`.
+export async function serveSite(site, serving = {}) {
   serving.served ??= [];
   const server = createServer((request, response) => {
     if (serving.offline) {
@@ -52,10 +52,24 @@ export async function startSite(site, engine, serving = {}) {
     }
   });
   await new Promise((ready) => server.listen(0, '127.0.0.1', ready));
+  return {
+    origin: `http://127.0.0.1:${server.address().port}`,
+    close() {
+      server.closeAllConnections();
+      server.close();
+    },
+  };
+}
+
+// Serves `site` as serveSite does, with `serving`, and starts `engine`
+// (chromium or firefox) with a profile of its own. Returns the server's
+// origin, the browser, and `close()`, which ends both.
+export async function startSite(site, engine, serving = {}) {
+  const server = await serveSite(site, serving);
   const profile = mkdtempSync(join(tmpdir(), `korvelan-${engine}-`));
   const browser = await puppeteer.launch(launchOptions[engine](profile));
   return {
-    origin: `http://127.0.0.1:${server.address().port}`,
+    origin: server.origin,
     browser,
     async close() {
       await browser.close();

@@ -21,7 +21,7 @@ import { after, before, test } from 'node:test';
 import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 
 import {
-  canvasColours, desktop, openPage as openSitePage, startSite, visible, watchdog as startWatchdog,
+  canvasColours, desktop, openPage as openSitePage, serveSite, startSite, visible, watchdog as startWatchdog,
 } from './browser.mjs';
 import { fnv1a64, jobs, largest } from './jobs.mjs';
 import { launchOptions } from './timing.mjs';
@@ -63,9 +63,8 @@ const reportedMessage = (consoleText) => /ERROR! \x07\n(.*)\n- Exiting program/s
 
 // --- the server and the browser ---------------------------------------------------
 
-// Then the site is served as a new build would be: a page that says so, and
-// a service worker with another digest of the site's files.
-let rebuilt = false;
+// What a new build serves: a page that says so, and a service worker with
+// another digest of the site's files.
 const asRebuilt = {
   '/': (body) => body.toString().replace('<h1>korvelan</h1>', '<h1>korvelan, rebuilt</h1>'),
   '/sw.js': (body) => body.toString().replace(/const version = '([^']*)'/, "const version = '$1-rebuilt'"),
@@ -73,14 +72,22 @@ const asRebuilt = {
 // Pages beside the site, and in its folder /sub/, that are not the page.
 const besides = Object.fromEntries(['/other.html', '/docs/', '/sub/other.html', '/sub/docs/']
   .map((path) => [path, `<!doctype html><title>Not korvelan</title><link rel="icon" href="data:,"><p id="beside">${path}, beside the page</p>`]));
-// While `serving.offline`, every request fails as without a network.
-const serving = {
-  pages: besides,
-  change: (path, body) => {
-    const inSite = path.replace(/^\/sub\//, '/');
-    return rebuilt && asRebuilt[inSite] ? asRebuilt[inSite](body) : undefined;
-  },
-};
+
+// What a server of the site serves, and asks of it: while `offline`, every
+// request fails as without a network; while `rebuilt`, the site is served
+// as a new build would be; `served` lists the paths asked for.
+function servingOf() {
+  const serving = {
+    pages: besides,
+    offline: false,
+    rebuilt: false,
+    change: (path, body) => {
+      const inSite = path.replace(/^\/sub\//, '/');
+      return serving.rebuilt && asRebuilt[inSite] ? asRebuilt[inSite](body) : undefined;
+    },
+  };
+  return serving;
+}
 
 const downloads = mkdtempSync(join(tmpdir(), 'korvelan-downloads-'));
 let running;  // the local server and the browser
@@ -92,7 +99,7 @@ const downloadEvents = [];  // Chromium: called at each download's end
 const watchdog = startWatchdog(`page checks in ${engine}`, 420000);
 
 before(async () => {
-  running = await startSite(site, engine, serving);
+  running = await startSite(site, engine, servingOf());
   ({ browser, origin } = running);
   if (chromium) {
     const session = await browser.target().createCDPSession();
@@ -138,11 +145,26 @@ function keepSaves(passOn) {
   };
 }
 
-// Opens the page (at `path`, with `viewport`), every request of which must
-// go to the local server; waits until it has run the program once.
-// `beforeLoad` runs in the page before its scripts.
-const openPage = ({ beforeLoad = [], ...options } = {}) =>
-  openSitePage(browser, origin, { ...options, beforeLoad: [[keepSaves, chromium], ...[beforeLoad].flat()] });
+// Opens the page (at `path`, with `viewport`) of the local server (or of
+// `at`, another origin), every request of which must go to that server;
+// waits until it has run the program once. `beforeLoad` runs in the page
+// before its scripts.
+const openPage = ({ beforeLoad = [], at = origin, ...options } = {}) =>
+  openSitePage(browser, at, { ...options, beforeLoad: [[keepSaves, chromium], ...[beforeLoad].flat()] });
+
+// Runs `check(server)` with a server of the site of its own (its origin,
+// its `serving` as servingOf makes it): a service worker registered there,
+// its caches, and the server going offline or serving a new build touch
+// no other check.
+async function withOwnServer(check) {
+  const serving = servingOf();
+  const server = await serveSite(site, serving);
+  try {
+    await check({ origin: server.origin, serving });
+  } finally {
+    server.close();
+  }
+}
 
 const fieldValues = (page) => page.$$eval('#questions input', (all) => all.map((input) => input.value));
 
@@ -785,38 +807,26 @@ const workerActive = (page) => page.evaluate(async () => {
   }
 });
 
-// Unregisters every worker and deletes every cache of the origin, so that
-// the next check starts without them.
-const forgetWorkers = (page) => page.evaluate(async () => {
-  await Promise.all((await navigator.serviceWorker.getRegistrations()).map((worker) => worker.unregister()));
-  await Promise.all((await caches.keys()).map((name) => caches.delete(name)));
-});
-
-test('after one visit the page opens and saves without a network', async () => {
-  const page = await openPage();
+test('after one visit the page opens and saves without a network', () => withOwnServer(async ({ origin, serving }) => {
+  const page = await openPage({ at: origin });
   await workerActive(page);
   serving.offline = true;
-  try {
-    await page.goto(`${origin}/?pieces=7&twists=2`);
-    await page.waitForSelector('body[data-ready]', { timeout: 30000 });
-    assert.deepEqual(await fieldValues(page), ['', '', '', '', '7', '2']);
-    const saved = await save(page);
-    assert.ok(saved.bytes.equals(fileOf(['', '', '', '', '7', '2'])));
-    assert.ok((await canvasColours(page)).red > 0.03, 'no object offline');
-  } finally {
-    serving.offline = false;
-  }
-  await forgetWorkers(page);
+  await page.goto(`${origin}/?pieces=7&twists=2`);
+  await page.waitForSelector('body[data-ready]', { timeout: 30000 });
+  assert.deepEqual(await fieldValues(page), ['', '', '', '', '7', '2']);
+  const saved = await save(page);
+  assert.ok(saved.bytes.equals(fileOf(['', '', '', '', '7', '2'])));
+  assert.ok((await canvasColours(page)).red > 0.03, 'no object offline');
   page.checks();
   await page.close();
-});
+}));
 
 // The worker answers for the page's own files alone: whatever else is
 // served beside the page, or below it, comes from the network as it is.
 test('the worker never answers another address with the page', async (t) => {
   for (const folder of ['/', '/sub/']) {
-    await t.test(`the site in ${folder}`, async () => {
-      const page = await openPage({ path: folder });
+    await t.test(`the site in ${folder}`, () => withOwnServer(async ({ origin, serving }) => {
+      const page = await openPage({ at: origin, path: folder });
       await workerActive(page);
       // The module opened in a tab is a download (in Chromium; Firefox's
       // puppeteer never ends such a navigation).
@@ -840,68 +850,73 @@ test('the worker never answers another address with the page', async (t) => {
           assert.ok(serving.served.slice(asked).includes(target), `${target} was not asked of the server`);
         }
       }
-      await page.goto(`${origin}${folder}`);
-      await forgetWorkers(page);
       await page.close();
-    });
+    }));
   }
 });
 
 // A new build's worker takes over once no page of the older build is open:
 // until then an open page's files all come from its own build.
-test('a new build replaces the cached page once the older one is closed, and never mixes with it', async () => {
-  const page = await openPage({ path: '/sub/' });
+test('a new build replaces the cached page once the older one is closed, and never mixes with it', () => withOwnServer(async ({ origin, serving }) => {
+  const page = await openPage({ at: origin, path: '/sub/' });
   await workerActive(page);
   const [first] = await page.evaluate(() => caches.keys());
-  rebuilt = true;
-  try {
-    // This visit still gets the cached page; the new build's worker installs and waits.
-    await page.goto(`${origin}/sub/`);
-    await page.waitForSelector('body[data-ready]', { timeout: 30000 });
-    await page.evaluate(async () => {
-      const registration = await navigator.serviceWorker.getRegistration();
-      const waiting = () => registration.waiting !== null;
-      if (!waiting()) {
-        await new Promise((done) => {
-          registration.addEventListener('updatefound', () => {
-            registration.installing.addEventListener('statechange', () => waiting() && done());
-          });
+  serving.rebuilt = true;
+  // This visit still gets the cached page; the new build's worker installs and waits.
+  await page.goto(`${origin}/sub/`);
+  await page.waitForSelector('body[data-ready]', { timeout: 30000 });
+  await page.evaluate(async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    const waiting = () => registration.waiting !== null;
+    if (!waiting()) {
+      await new Promise((done) => {
+        registration.addEventListener('updatefound', () => {
+          registration.installing.addEventListener('statechange', () => waiting() && done());
         });
-      }
-    });
-    assert.equal(await page.$eval('h1', (heading) => heading.textContent), 'korvelan');
-    assert.match(await page.evaluate(async () => (await fetch('./')).text()), /<h1>korvelan<\/h1>/,
-                 'an open page of the older build got a file of the new one');
-    await page.close();
-    // A page beside the site, outside the worker's folder, sees it take over.
-    const beside = await browser.newPage();
-    await beside.goto(`${origin}/other.html`);
-    await beside.waitForFunction(async (old) => {
-      const names = await caches.keys();
-      return names.length === 1 && names[0] !== old;
-    }, { timeout: 30000, polling: 100 }, first);
-    await beside.close();
-    serving.offline = true;
-    const again = await openPage({ path: '/sub/' });
-    assert.equal(await again.$eval('h1', (heading) => heading.textContent), 'korvelan, rebuilt');
-    serving.offline = false;
-    await forgetWorkers(again);
-    again.checks();
-    await again.close();
-  } finally {
-    rebuilt = false;
-    serving.offline = false;
-  }
-});
+      });
+    }
+  });
+  assert.equal(await page.$eval('h1', (heading) => heading.textContent), 'korvelan');
+  assert.match(await page.evaluate(async () => (await fetch('./')).text()), /<h1>korvelan<\/h1>/,
+               'an open page of the older build got a file of the new one');
+  await page.close();
+  // A page beside the site, outside the worker's folder, sees it take over.
+  const beside = await browser.newPage();
+  await beside.goto(`${origin}/other.html`);
+  await beside.waitForFunction(async (old) => {
+    const names = await caches.keys();
+    return names.length === 1 && names[0] !== old;
+  }, { timeout: 30000, polling: 100 }, first);
+  await beside.close();
+  serving.offline = true;
+  const again = await openPage({ at: origin, path: '/sub/' });
+  assert.equal(await again.$eval('h1', (heading) => heading.textContent), 'korvelan, rebuilt');
+  again.checks();
+  await again.close();
+}));
 
-test('the site: what the page loads is in it, pre-compressed copies, installable', { skip: !chromium && 'once, in Chromium' }, async () => {
+// What the page, its worker and its manifest ask for, at / and in /sub/
+// (pages, icons, the files the worker caches), on a server of its own.
+test('the site: what the page loads is in it, pre-compressed copies, installable', { skip: !chromium && 'once, in Chromium' }, () => withOwnServer(async ({ origin, serving }) => {
+  for (const folder of ['/sub/', '/']) {
+    const page = await openPage({ at: origin, path: folder });
+    await workerActive(page);
+    if (folder === '/') {
+      const session = await page.createCDPSession();
+      const { installabilityErrors } = await session.send('Page.getInstallabilityErrors');
+      assert.deepEqual(installabilityErrors, []);
+    }
+    page.checks();
+    await page.close();
+  }
   const files = new Set(readdirSync(site));
-  assert.ok(serving.served.length > 0);
+  for (const name of ['korvelan.wasm', 'sw.js', 'manifest.webmanifest', 'icon-192.png']) {
+    assert.ok(serving.served.includes(`/sub/${name}`) && serving.served.includes(`/${name}`), `${name} was not asked for`);
+  }
   for (const path of serving.served) {
     const inSite = path.replace(/^\/sub\//, '/');
-    // (A browser asks for /favicon.ico for a page without an icon: the
-    // module or the worker opened in a tab, the missing page.)
-    if (!besides[path] && !path.endsWith('/missing.html') && path !== '/favicon.ico') {
+    // (A browser asks for /favicon.ico for a page without an icon.)
+    if (path !== '/favicon.ico') {
       assert.ok(inSite === '/' || files.has(inSite.slice(1)), `${path} is not in the site`);
     }
   }
@@ -910,12 +925,7 @@ test('the site: what the page loads is in it, pre-compressed copies, installable
     assert.ok(gunzipSync(readFileSync(join(site, `${name}.gz`))).equals(bytes), `${name}.gz`);
     assert.ok(brotliDecompressSync(readFileSync(join(site, `${name}.br`))).equals(bytes), `${name}.br`);
   }
-  const page = await openPage();
-  const session = await page.createCDPSession();
-  const { installabilityErrors } = await session.send('Page.getInstallabilityErrors');
-  assert.deepEqual(installabilityErrors, []);
-  await page.close();
   const sizes = ['korvelan.js', 'korvelan.wasm'].map((name) =>
     `${name} ${readFileSync(join(site, name)).length} bytes (${readFileSync(join(site, `${name}.br`)).length} as .br)`);
   console.log(`# the site: ${sizes.join(', ')}`);
-});
+}));
