@@ -290,15 +290,25 @@ async function sketchAgainstView(page, markup = null) {
   return { either, one };
 }
 
+// The pieces of 32,767 lie thousandths of a pixel apart: both pictures
+// draw the same every k-th of them, as the page draws them (asking both
+// for every piece only made the software renderer draw 32,767 pieces and
+// the SVG rasterizer 32,767 shaded outlines, the same outlines to within
+// their edge pixels: 889 of 70,689 pixels in one picture only, against 762
+// of 70,552 with every k-th piece).
 test('the first picture, drawn before the 3D view starts, is the object the view then draws', { skip: !chromium && 'once, in Chromium: the same arithmetic in both' }, async (t) => {
-  for (const [name, path] of [['the default answers', '/'], ['12 pieces, 3 twists', '/?length=40&pieces=12&twists=3'],
-                              ['32767 pieces', '/?pieces=32767']]) {
+  for (const [name, path, every] of [['the default answers', '/', true], ['12 pieces, 3 twists', '/?length=40&pieces=12&twists=3', true],
+                                     ['32767 pieces, every k-th drawn in both', '/?pieces=32767', false]]) {
     await t.test(name, async () => {
-      const page = await openPage({ path, beforeLoad: [askEveryPiece, noteSketchAtWebGL] });
+      const page = await openPage({ path, beforeLoad: [...(every ? [askEveryPiece] : []), countPiecesDrawn, noteSketchAtWebGL] });
       const atWebGL = await page.evaluate(() => window.korvelanSketchAtWebGL);
       assert.ok(atWebGL.shown, 'no first picture shown when the 3D view starts');
       assert.ok(atWebGL.pieces > 0, 'the first picture holds no piece');
       assert.equal(await visible(page, '#sketch'), false, 'the first picture stays over the 3D view');
+      if (!every) {
+        assert.ok(atWebGL.pieces < 32767, 'the first picture drew every piece');
+        assert.equal(await piecesDrawn(page), atWebGL.pieces, 'the pictures drew different pieces');
+      }
       // The first view, not turned: the outlines agree to within their edge pixels.
       const { either, one } = await sketchAgainstView(page);
       assert.ok(either > 0.03 * (await page.$eval('#view', (view) => view.width * view.height)));
