@@ -303,6 +303,10 @@ test('table jobs give the console program\'s bytes', async (t) => {
     await t.test(name, async () => {
       const job = [...jobs, named].find((candidate) => candidate.name === name);
       await giveAll(page, job.input.split('\n'));
+      // Saved once the page has run them: a reading under a number that
+      // comes or goes moves the button, and a click aimed at it before
+      // lands where it was. (A save right after typing has its own check.)
+      await settled(page);
       const saved = await save(page);
       assert.equal(saved.name, job.input.split('\n')[0] || 'twist.pov');
       assert.ok(saved.bytes.equals(runProgram(job.input).file), 'the saved file differs from the program\'s file');
