@@ -625,6 +625,27 @@ test('a module of another build is refused with the reason, and nothing runs', a
   await page.close();
 });
 
+// A page of another build: its fields give the answers in another order
+// (here the length's and the twists' keys swapped). The module refuses it:
+// nothing runs, the status says why, and nothing can be saved.
+test('a page of another build is refused by the module with the reason, and nothing runs', async () => {
+  await withOwnServer(async ({ origin: own, serving }) => {
+    serving.change = (path, body) => (path === '/'
+      ? Buffer.from(body.toString().replace('data-key="length"', 'data-key="LENGTH"')
+        .replace('data-key="twists"', 'data-key="length"').replace('data-key="LENGTH"', 'data-key="twists"'))
+      : undefined);
+    const page = await browser.newPage();
+    await page.goto(`${own}/`);
+    await page.waitForFunction(() => /different builds/.test(document.getElementById('file-status').textContent),
+                               { timeout: 30000 });
+    assert.match(await page.$eval('#file-status', (element) => element.textContent),
+                 /This page and its program \(korvelan\.wasm\) come from different builds: .*file, union, piece, twists, pieces, length/);
+    assert.ok(await page.$eval('#download', (button) => button.disabled || button.getAttribute('aria-disabled') === 'true'),
+              'the button saves with a page of another build');
+    await page.close();
+  });
+});
+
 test('a run that traps is followed by a new instance of the program', async () => {
   const page = await openPage({
     beforeLoad: () => {
