@@ -67,7 +67,24 @@ export async function serveSite(site, serving = {}) {
 export async function startSite(site, engine, serving = {}) {
   const server = await serveSite(site, serving);
   const profile = mkdtempSync(join(tmpdir(), `korvelan-${engine}-`));
-  const browser = await puppeteer.launch(launchOptions[engine](profile));
+  const options = launchOptions[engine](profile);
+  // What the checks' browsers leave out, as each page of a check costs CPU
+  // and the checks share the machine's cores with each other: Chromium
+  // composites its pages in software, as on a machine without a GPU, rather
+  // than through SwiftShader's emulated GPU (the 3D view is still WebGL in
+  // SwiftShader): a page opened costs a third less. Firefox keeps its pages
+  // in one content process, and its network, media and extensions in its
+  // own, rather than a process started for each: a fifth less in all.
+  if (engine === 'chromium') {
+    options.args.push('--disable-gpu-compositing');
+  } else {
+    Object.assign(options.extraPrefsFirefox, {
+      'fission.autostart': false, 'dom.ipc.processCount': 1, 'dom.ipc.processPrelaunch.enabled': false,
+      'browser.tabs.remote.separatePrivilegedContentProcess': false, 'extensions.webextensions.remote': false,
+      'network.process.enabled': false, 'media.rdd-process.enabled': false,
+    });
+  }
+  const browser = await puppeteer.launch(options);
   return {
     origin: server.origin,
     browser,

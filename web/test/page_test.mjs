@@ -858,7 +858,6 @@ test('the worker never answers another address with the page', async (t) => {
       const targets = [`${folder}other.html`, `${folder}docs/`, `${folder}missing.html`, `${folder}sw.js`,
                        ...(chromium ? [`${folder}korvelan.wasm`] : []), `${folder}?pieces=7`, '/other.html'];
       for (const target of targets) {
-        await page.goto('about:blank');
         const asked = serving.served.length;
         // A file that is no page (the module) may be saved rather than shown.
         const response = await page.goto(`${origin}${target}`, { timeout: 15000 }).catch(() => null);
