@@ -105,6 +105,9 @@ export function watchdog(what, ms) {
   }, ms);
 }
 
+// Waits until the page shown has run the program once.
+export const ready = (page, timeout = 60000) => until(page, () => document.body?.hasAttribute('data-ready'), { timeout });
+
 // Opens the page of `origin` at `path`, with `viewport`, in `browser`;
 // every request must go to that origin. Each of `beforeLoad` (a function
 // or [function, ...its arguments], or a list of these) runs in the page
@@ -125,7 +128,7 @@ export async function openPage(browser, origin, { path = '/', viewport = desktop
     await page.evaluateOnNewDocument(...[script].flat());
   }
   await page.goto(`${origin}${path}`);
-  await page.waitForSelector('body[data-ready]', { timeout: 60000 });
+  await ready(page);
   page.checks = () => {
     assert.deepEqual(foreign, [], 'the page fetched from another site');
     assert.deepEqual(errors, [], 'errors in the page');
@@ -180,4 +183,32 @@ export async function canvasColours(page) {
   return { red: red / total, background: background / total };
 }
 
-export const visible = (page, selector) => page.$eval(selector, (element) => element.checkVisibility());
+// What the checks ask of a page, each in one call into it: puppeteer's
+// element handles (page.$eval, page.focus, waitForSelector, waitForFunction)
+// take several calls each, some 50 to 200 ms in Firefox, where one call
+// takes 3.
+
+// What `test(...args)`, run in `page`, gives once it is true: tried at once,
+// then every 10 ms, for up to `timeout` ms.
+export function until(page, test, { timeout = 60000 } = {}, ...args) {
+  return page.evaluate(`(async () => {
+    const test = (${test});
+    const end = performance.now() + ${timeout};
+    for (;;) {
+      const value = await test(...${JSON.stringify(args)});
+      if (value) {
+        return value;
+      }
+      if (performance.now() > end) {
+        throw new Error(${JSON.stringify(`waited ${timeout} ms for: ${test}`)});
+      }
+      await new Promise((next) => setTimeout(next, 10));
+    }
+  })()`);
+}
+
+export const text = (page, selector) => page.evaluate((s) => document.querySelector(s).textContent, selector);
+
+export const visible = (page, selector) => page.evaluate((s) => document.querySelector(s).checkVisibility(), selector);
+
+export const focus = (page, selector) => page.evaluate((s) => document.querySelector(s).focus(), selector);

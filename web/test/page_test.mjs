@@ -21,7 +21,8 @@ import { after, before, test } from 'node:test';
 import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 
 import {
-  canvasColours, desktop, openPage as openSitePage, serveSite, startSite, visible, watchdog as startWatchdog,
+  canvasColours, desktop, focus, openPage as openSitePage, ready, serveSite, startSite, text, until, visible,
+  watchdog as startWatchdog,
 } from './browser.mjs';
 import { fnv1a64, jobs, largest } from './jobs.mjs';
 import { launchOptions } from './timing.mjs';
@@ -166,7 +167,7 @@ async function withOwnServer(check) {
   }
 }
 
-const fieldValues = (page) => page.$$eval('#questions input', (all) => all.map((input) => input.value));
+const fieldValues = (page) => page.evaluate(() => Array.from(document.querySelectorAll('#questions input'), (input) => input.value));
 
 // Replaces the answer in field `n` (1 to 6) with `text`, as if typed or
 // pasted; returns at once, without waiting for the page to run.
@@ -190,18 +191,17 @@ async function giveAll(page, answers) {
 }
 
 // Waits until the page has run the program on the answers given.
-const settled = (page) => page.waitForSelector('#questions:not([aria-busy])', { timeout: 60000 });
+const settled = (page) => until(page, () => !document.getElementById('questions').hasAttribute('aria-busy'));
 
 const savedCount = (page) => page.evaluate(() => window.korvelanSaved.length);
 
 // The file saved after `count` earlier saves: its name and bytes (Chromium:
 // the downloaded file, which must be the one the page handed over).
 async function savedFile(page, count) {
-  const handle = await page.waitForFunction(
+  const { name, bytes, more } = await until(page,
     (n) => window.korvelanSaved.length > n && window.korvelanSaved[n].bytes !== null &&
            { ...window.korvelanSaved[n], more: window.korvelanSaved.length - n - 1 },
-    { timeout: 60000 }, count);
-  const { name, bytes, more } = await handle.jsonValue();
+    {}, count);
   assert.equal(more, 0, 'one action saved more than one file');
   return { name, bytes: Buffer.from(bytes, 'latin1') };
 }
@@ -234,28 +234,28 @@ async function press(page, how) {
   if (how === 'click') {
     await page.click('#download');
   } else {
-    await page.focus('#download');
+    await focus(page, '#download');
     await page.keyboard.press('Enter');
   }
 }
 
-// In the page: resolves once the form's next submit (a press of the button)
-// has been handled, the page's save included (it saves, or not, right then).
-// (Wrapped: a promise handed back to puppeteer would be waited for at once.)
-const nextSubmit = (page) => page.evaluateHandle(() => ({
-  handled: new Promise((handled) => {
+// In the page: window.korvelanNextSubmit resolves once the form's next
+// submit (a press of the button) has been handled, the page's save included
+// (it saves, or not, right then).
+const nextSubmit = (page) => page.evaluate(() => {
+  window.korvelanNextSubmit = new Promise((handled) => {
     document.getElementById('questions').addEventListener('submit', () => setTimeout(handled), { once: true });
-  }),
-}));
+  });
+});
 
 // Presses the button (a click, or Enter on it) once the page has run the
 // answers given (a refusal shown moves the button), and checks that no file came.
 async function savesNothing(page, message, how = 'click') {
   await settled(page);
   const count = await savedCount(page);
-  const submitted = await nextSubmit(page);
+  await nextSubmit(page);
   await press(page, how);
-  await page.evaluate((submit) => submit.handled, submitted);
+  await page.evaluate(() => window.korvelanNextSubmit);
   assert.equal(await savedCount(page), count, message);
 }
 
@@ -267,7 +267,8 @@ test('the default answers: the console\'s questions, its file, the object drawn 
   const native = runProgram('\n\n\n\n\n\n');
 
   // The questions as the console asks them, defaults included.
-  const labels = await page.$$eval('label', (all) => all.map((label) => label.textContent.replace(/\s+/g, ' ').trim()));
+  const labels = await page.evaluate(() => Array.from(document.querySelectorAll('label'),
+                                                       (label) => label.textContent.replace(/\s+/g, ' ').trim()));
   const bannerEnd = native.console.lastIndexOf('_\n') + 2;
   const prompts = native.console.slice(bannerEnd, native.console.indexOf('\n\nCreating'));
   assert.equal(labels.map((label) => `${label}: `).join(''), prompts);
@@ -284,11 +285,11 @@ test('the default answers: the console\'s questions, its file, the object drawn 
   assert.ok(colours.red > 0.03, `the object covers only ${(100 * colours.red).toFixed(1)}% of the preview`);
   assert.ok(colours.background > 0.3, 'no background around the object');
   // The arrow keys turn the object.
-  const shown = await page.$eval('#view', (canvas) => canvas.toDataURL());
-  await page.focus('#view');
+  const shown = await page.evaluate(() => document.getElementById('view').toDataURL());
+  await focus(page, '#view');
   await page.keyboard.press('ArrowUp');
   await page.keyboard.press('ArrowUp');
-  await page.waitForFunction((old) => document.getElementById('view').toDataURL() !== old, { timeout: 10000 }, shown);
+  await until(page, (old) => document.getElementById('view').toDataURL() !== old, { timeout: 10000 }, shown);
   await page.keyboard.press('ArrowDown');
   await page.keyboard.press('ArrowDown');
   page.checks();
@@ -338,9 +339,9 @@ test('a save right after typing is the file of the answers shown, and nothing wh
       if (c.refusedBy) {
         await savesNothing(page, 'a file was saved for a refused answer', c.how);
         const input = `${answers.join('\n')}\n`;
-        assert.equal(await page.$eval(`#r${c.refusedBy}`, (element) => element.textContent),
+        assert.equal(await text(page, `#r${c.refusedBy}`),
                      reportedMessage(runProgram(input).console));
-        assert.match(await page.$eval('#file-status', (element) => element.textContent), /^No file: /);
+        assert.match(await text(page, '#file-status'), /^No file: /);
         return;
       }
       const saved = await save(page, c.how);
@@ -372,7 +373,7 @@ test('a file name a browser cannot take is saved under one it can, and the statu
     await t.test(name, async () => {
       await give(page, 1, typed);
       await settled(page);
-      const status = await page.$eval('#file-status', (element) => element.textContent);
+      const status = await text(page, '#file-status');
       assert.ok(status.startsWith(`${savedAs}: `), `the status names another file: ${status}`);
       assert.equal(status.includes(`\u201c${typed}\u201d`), savedAs !== typed, `the status does not say why: ${status}`);
       const before = new Set(finishedDownloads?.keys() ?? []);
@@ -395,7 +396,7 @@ test('Enter moves to the next question and never saves', async () => {
     window.submits = 0;
     document.getElementById('questions').addEventListener('submit', () => { window.submits += 1; });
   });
-  await page.focus('#a1');
+  await focus(page, '#a1');
   const visited = [];
   const typed = ['9', 'U9', 'P9', '9', '9', '9'];
   for (let i = 0; i < 6; i++) {
@@ -433,8 +434,8 @@ test('a character that ends an answer at the console never reaches the program',
         // Refused beside its field, in the page's words, and nothing saved.
         await savesNothing(page, 'a file was saved with a control character in an answer');
         assert.ok(await visible(page, `#r${c.field}`), 'no refusal beside the field');
-        assert.match(await page.$eval(`#r${c.field}`, (element) => element.textContent), /would end the answer/);
-        const shown = await page.$$eval('.refusal', (all) => all.filter((element) => !element.hidden).length);
+        assert.match(await text(page, `#r${c.field}`), /would end the answer/);
+        const shown = await page.evaluate(() => [...document.querySelectorAll('.refusal')].filter((element) => !element.hidden).length);
         assert.equal(shown, 1, 'a refusal beside another answer');
         // Mended, the file is that of the six answers. Saved once the page has
         // run them: the refusal then goes and the button moves up, and a click
@@ -462,9 +463,9 @@ test('a union or piece name POV-Ray cannot take as a name is refused, whole, and
   const page = await openPage({ path: `/?union=${encodeURIComponent(injected)}` });
   const refused = async (field, name) => {
     assert.ok(await visible(page, `#r${field}`), `no refusal beside field ${field}`);
-    const text = await page.$eval(`#r${field}`, (element) => element.textContent);
-    assert.ok(text.includes(`\u201c${name}\u201d`), `the refusal does not quote the whole name: ${text}`);
-    assert.match(await page.$eval('#file-status', (element) => element.textContent), /^No file: /);
+    const refusal = await text(page, `#r${field}`);
+    assert.ok(refusal.includes(`\u201c${name}\u201d`), `the refusal does not quote the whole name: ${refusal}`);
+    assert.match(await text(page, '#file-status'), /^No file: /);
     await savesNothing(page, 'a file was saved with a name POV-Ray refuses', 'enter');
   };
   await t.test('scene code from the address', async () => {
@@ -508,7 +509,7 @@ test('a line end in an answer from the address is refused, not dropped', async (
     await t.test(name, async () => {
       const page = await openPage({ path: `/?${query}` });
       assert.ok(await visible(page, `#r${field}`), 'no refusal beside the field');
-      assert.match(await page.$eval(`#r${field}`, (element) => element.textContent), said);
+      assert.match(await text(page, `#r${field}`), said);
       await savesNothing(page, 'a file was saved for an answer with a line end');
       page.checks();
       await page.close();
@@ -531,14 +532,14 @@ test('how each number was read is shown under its field', async (t) => {
     await t.test(JSON.stringify(c.answers), async () => {
       await giveAll(page, c.answers);
       await settled(page);
-      assert.equal(await page.$eval(`#v${c.field}`, (element) => element.textContent), c.shown);
+      assert.equal(await text(page, `#v${c.field}`), c.shown);
     });
   }
   await t.test('a negative length says so in the picture\'s place', async () => {
     await giveAll(page, ['', '', '', '-10']);
     await settled(page);
     assert.ok(await visible(page, '#picture-note'));
-    assert.match(await page.$eval('#picture-note', (element) => element.textContent), /no piece.*negative length/);
+    assert.match(await text(page, '#picture-note'), /no piece.*negative length/);
     await giveAll(page, ['', '', '', '10']);
     await settled(page);
     assert.equal(await visible(page, '#picture-note'), false);
@@ -552,7 +553,7 @@ test('the object is in view while each question is answered, on a phone and a de
     await t.test(name, async () => {
       const page = await openPage({ viewport, path: '/?file=spiral.pov&union=Spiral&piece=Bead&length=12&pieces=30&twists=2' });
       for (let n = 1; n <= 6; n++) {
-        await page.focus(`#a${n}`);
+        await focus(page, `#a${n}`);
         const where = await page.evaluate((id) => {
           const inside = (rect) => rect.top >= 0 && rect.left >= 0 && rect.bottom <= innerHeight && rect.right <= innerWidth;
           const field = document.getElementById(id).getBoundingClientRect();
@@ -571,7 +572,7 @@ test('the object is in view while each question is answered, on a phone and a de
       }
       assert.ok((await canvasColours(page)).red > 0.03, 'the object is not drawn');
       await page.evaluate(() => window.scrollTo(0, 0));
-      await page.focus('#a4');
+      await focus(page, '#a4');
       await page.screenshot({ path: viewport === desktop ? screenshots.desktop : screenshots.phone });
       if (viewport === phone && chromium) {
         // A swipe on the questions scrolls the page.
@@ -580,7 +581,7 @@ test('the object is in view while each question is answered, on a phone and a de
         await page.touchscreen.touchStart(box.x + 20, box.y + 200);
         await page.touchscreen.touchMove(box.x + 20, box.y + 50);
         await page.touchscreen.touchEnd();
-        await page.waitForFunction(() => window.scrollY > 50, { timeout: 5000 });
+        await until(page, () => window.scrollY > 50, { timeout: 5000 });
       }
       page.checks();
       await page.close();
@@ -617,11 +618,11 @@ test('a module of another build is refused with the reason, and nothing runs', a
     };
   });
   await page.goto(`${origin}/`);
-  await page.waitForFunction(() => /different builds/.test(document.getElementById('file-status').textContent),
+  await until(page, () => /different builds/.test(document.getElementById('file-status').textContent),
                              { timeout: 30000 });
-  assert.match(await page.$eval('#file-status', (element) => element.textContent),
+  assert.match(await text(page, '#file-status'),
                /^The program could not be loaded: This page and its program \(korvelan\.wasm\) come from different builds/);
-  assert.ok(await page.$eval('#download', (button) => button.disabled), 'the button saves with another build\'s module');
+  assert.ok(await page.evaluate(() => document.getElementById('download').disabled), 'the button saves with another build\'s module');
   await page.close();
 });
 
@@ -636,11 +637,14 @@ test('a page of another build is refused by the module with the reason, and noth
       : undefined);
     const page = await browser.newPage();
     await page.goto(`${own}/`);
-    await page.waitForFunction(() => /different builds/.test(document.getElementById('file-status').textContent),
+    await until(page, () => /different builds/.test(document.getElementById('file-status').textContent),
                                { timeout: 30000 });
-    assert.match(await page.$eval('#file-status', (element) => element.textContent),
+    assert.match(await text(page, '#file-status'),
                  /This page and its program \(korvelan\.wasm\) come from different builds: .*file, union, piece, twists, pieces, length/);
-    assert.ok(await page.$eval('#download', (button) => button.disabled || button.getAttribute('aria-disabled') === 'true'),
+    assert.ok(await page.evaluate(() => {
+      const button = document.getElementById('download');
+      return button.disabled || button.getAttribute('aria-disabled') === 'true';
+    }),
               'the button saves with a page of another build');
     await page.close();
   });
@@ -673,7 +677,7 @@ test('a run that traps is followed by a new instance of the program', async () =
   });
   await page.evaluate(() => { window.trapNextRun = true; });
   await give(page, 5, '9');
-  await page.waitForFunction(() => /^twist\.pov: .* 9 pieces\.$/.test(document.getElementById('file-status').textContent),
+  await until(page, () => /^twist\.pov: .* 9 pieces\.$/.test(document.getElementById('file-status').textContent),
                              { timeout: 20000 });
   assert.equal(await page.evaluate(() => window.trapNextRun), false, 'no run trapped');
   const saved = await save(page);
@@ -713,18 +717,18 @@ function slowAndTrapping() {
   };
 }
 
-const fileStatusText = (page) => page.$eval('#file-status', (element) => element.textContent);
+const fileStatusText = (page) => text(page, '#file-status');
 
 test('one recovery at a time: runs wait for the new instance, and only a trap is out of memory', async (t) => {
   await t.test('an edit while a trapped run\'s new instance is being made', async () => {
     const page = await openPage({ beforeLoad: slowAndTrapping });
     await page.evaluate(() => { window.throwNext = 'trap'; window.holdInstantiation = true; });
     await give(page, 5, '9');
-    await page.waitForFunction(() => /out of memory/.test(document.getElementById('file-status').textContent));
+    await until(page, () => /out of memory/.test(document.getElementById('file-status').textContent));
     await give(page, 5, '8');
     await settled(page);
     await page.evaluate(() => { window.holdInstantiation = false; window.releaseInstantiation(); });
-    await page.waitForFunction(() => /^twist\.pov: .* 8 pieces\.$/.test(document.getElementById('file-status').textContent),
+    await until(page, () => /^twist\.pov: .* 8 pieces\.$/.test(document.getElementById('file-status').textContent),
                                { timeout: 20000 });
     assert.equal(await page.evaluate(() => window.instantiations), 2, 'more than one new instance');
     const saved = await save(page);
@@ -756,9 +760,9 @@ test('without WebGL: no picture box, nothing to focus in its place, the note, an
   });
   assert.equal(await visible(page, '#view'), false, 'the canvas is shown');
   assert.equal(await visible(page, '#sketch'), false, 'the first picture is shown');
-  assert.equal(await page.$eval('#view', (canvas) => canvas.getBoundingClientRect().height), 0);
+  assert.equal(await page.evaluate(() => document.getElementById('view').getBoundingClientRect().height), 0);
   assert.ok(await visible(page, '#picture-note'));
-  assert.match(await page.$eval('#picture-note', (element) => element.textContent), /^No preview: .*WebGL/);
+  assert.match(await text(page, '#picture-note'), /^No preview: .*WebGL/);
   // Tab from the top visits the questions and the button, never the canvas.
   await page.evaluate(() => document.activeElement?.blur());
   const stops = [];
@@ -792,7 +796,7 @@ test('opened as a file, the page says at once why it cannot run and how to serve
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   await page.goto(`file://${join(site, 'index.html')}`, { waitUntil: 'load' });
-  const status = await page.$eval('#file-status', (element) => element.textContent);
+  const status = await text(page, '#file-status');
   assert.match(status, /cannot run from a file/);
   assert.match(status, /python3 -m http\.server/);
   assert.deepEqual(errors, []);
@@ -837,7 +841,7 @@ test('after one visit the page opens and saves without a network', () => withOwn
   await workerActive(page);
   serving.offline = true;
   await page.goto(`${origin}/?pieces=7&twists=2`);
-  await page.waitForSelector('body[data-ready]', { timeout: 30000 });
+  await ready(page, 30000);
   assert.deepEqual(await fieldValues(page), ['', '', '', '', '7', '2']);
   const saved = await save(page);
   assert.ok(saved.bytes.equals(fileOf(['', '', '', '', '7', '2'])));
@@ -861,14 +865,14 @@ test('the worker never answers another address with the page', async (t) => {
         const asked = serving.served.length;
         // A file that is no page (the module) may be saved rather than shown.
         const response = await page.goto(`${origin}${target}`, { timeout: 15000 }).catch(() => null);
-        const shownPage = await page.$('#questions') !== null;
+        const shownPage = await page.evaluate(() => document.getElementById('questions') !== null);
         assert.equal(shownPage, target === `${folder}?pieces=7`, `${target}: ${shownPage ? 'the page' : 'not the page'}`);
         if (besides[target]) {
-          assert.equal(await page.$eval('#beside', (element) => element.textContent), `${target}, beside the page`);
+          assert.equal(await text(page, '#beside'), `${target}, beside the page`);
         } else if (target.endsWith('missing.html')) {
           assert.equal(response?.status(), 404);
         } else if (target.endsWith('sw.js')) {
-          assert.match(await page.$eval('body', (body) => body.textContent), /^\/\/ The page's service worker/);
+          assert.match(await text(page, 'body'), /^\/\/ The page's service worker/);
         }
         if (!shownPage && !target.endsWith('.wasm')) {
           assert.ok(serving.served.slice(asked).includes(target), `${target} was not asked of the server`);
@@ -888,7 +892,7 @@ test('a new build replaces the cached page once the older one is closed, and nev
   serving.rebuilt = true;
   // This visit still gets the cached page; the new build's worker installs and waits.
   await page.goto(`${origin}/sub/`);
-  await page.waitForSelector('body[data-ready]', { timeout: 30000 });
+  await ready(page, 30000);
   await page.evaluate(async () => {
     const registration = await navigator.serviceWorker.getRegistration();
     const waiting = () => registration.waiting !== null;
@@ -900,21 +904,21 @@ test('a new build replaces the cached page once the older one is closed, and nev
       });
     }
   });
-  assert.equal(await page.$eval('h1', (heading) => heading.textContent), 'korvelan');
+  assert.equal(await text(page, 'h1'), 'korvelan');
   assert.match(await page.evaluate(async () => (await fetch('./')).text()), /<h1>korvelan<\/h1>/,
                'an open page of the older build got a file of the new one');
   await page.close();
   // A page beside the site, outside the worker's folder, sees it take over.
   const beside = await browser.newPage();
   await beside.goto(`${origin}/other.html`);
-  await beside.waitForFunction(async (old) => {
+  await until(beside, async (old) => {
     const names = await caches.keys();
     return names.length === 1 && names[0] !== old;
-  }, { timeout: 30000, polling: 100 }, first);
+  }, { timeout: 30000 }, first);
   await beside.close();
   serving.offline = true;
   const again = await openPage({ at: origin, path: '/sub/' });
-  assert.equal(await again.$eval('h1', (heading) => heading.textContent), 'korvelan, rebuilt');
+  assert.equal(await text(again, 'h1'), 'korvelan, rebuilt');
   again.checks();
   await again.close();
 }));

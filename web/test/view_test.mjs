@@ -14,7 +14,7 @@ import { resolve } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import {
-  canvasColours, canvasPixels, openPage as openSitePage, startSite, visible, watchdog as startWatchdog,
+  canvasColours, canvasPixels, focus, openPage as openSitePage, startSite, text, until, visible, watchdog as startWatchdog,
 } from './browser.mjs';
 import { launchOptions, markDrawsDone } from './timing.mjs';
 
@@ -77,7 +77,7 @@ function askReference() {
 }
 
 // Waits until the 3D view's picture is drawn whole.
-const wholePicture = (page) => page.waitForSelector('#view[data-picture="whole"]', { timeout: 180000 });
+const wholePicture = (page) => until(page, () => document.getElementById('view').dataset.picture === 'whole', { timeout: 180000 });
 
 // The pieces in the 3D view's picture once it is drawn whole.
 async function piecesDrawn(page) {
@@ -148,9 +148,9 @@ function breakFragmentShader() {
 test('a shader that does not build: the compiler\'s words in the picture\'s place, and the file', async () => {
   const page = await openPage({ beforeLoad: breakFragmentShader });
   assert.equal(await visible(page, '#view'), false, 'the canvas is shown');
-  const note = await page.$eval('#picture-note', (element) => element.textContent);
+  const note = await text(page, '#picture-note');
   assert.match(note, /^No preview: the 3D view's shader did not build: fragment shader: .*korvelanUnknownWord/s);
-  assert.match(await page.$eval('#file-status', (element) => element.textContent), /^twist\.pov: /);
+  assert.match(await text(page, '#file-status'), /^twist\.pov: /);
   page.checks();
   await page.close();
 });
@@ -167,17 +167,16 @@ function noteKeys() {
 // still be answered by a picture within a second, in software GL.
 test('each press of + on the largest job is answered within a second', { skip: !chromium && 'in Chromium\'s software GL' }, async () => {
   const page = await openPage({ path: '/?file=largest.pov&pieces=32767', beforeLoad: [markDrawsDone, noteKeys] });
-  await page.waitForFunction(() => window.korvelanDrawsDone.length > 0, { timeout: 60000 });
-  await page.focus('#view');
+  await until(page, () => window.korvelanDrawsDone.length > 0, { timeout: 60000 });
+  await focus(page, '#view');
   const answered = [];
   for (let press = 0; press < 6; press++) {
     await page.keyboard.press('+');
-    const handle = await page.waitForFunction(() => {
+    answered.push(await until(page, () => {
       const key = window.korvelanKeys.at(-1);
       const drawn = window.korvelanDrawsDone.find((time) => time > key);
       return drawn !== undefined && drawn - key;
-    }, { timeout: 120000, polling: 'raf' });
-    answered.push(await handle.jsonValue());
+    }, { timeout: 120000 }));
   }
   console.log(`# ${engine}: 32767 pieces, ms from each press of + to the next picture: ${answered.map((ms) => ms.toFixed(0)).join(', ')}`);
   assert.ok(answered.every((ms) => ms < 1000), `presses of + answered after ${answered.map((ms) => ms.toFixed(0)).join(', ')} ms`);
@@ -202,7 +201,7 @@ test('each press of + on the largest job is answered within a second', { skip: !
 // where the one in a thousand let a k four times too large pass).
 // The pieces of the file the page shows.
 const piecesInFile = async (page) =>
-  Number(/, (\d+) pieces\.$/.exec(await page.$eval('#file-status', (element) => element.textContent))[1]);
+  Number(/, (\d+) pieces\.$/.exec(await text(page, '#file-status'))[1]);
 
 // The pieces drawn and the pixels of each of `views` (each a name and the
 // key to press and how often, or null), in a page opened on `path`.
@@ -277,7 +276,7 @@ function noteSketchAtWebGL() {
 async function sketchAgainstView(page, markup = null) {
   await wholePicture(page);
   const drawn = await canvasPixels(page);
-  const sketched = await canvasPixels(page, markup ?? await page.$eval('#sketch', (sketch) => sketch.outerHTML));
+  const sketched = await canvasPixels(page, markup ?? await page.evaluate(() => document.getElementById('sketch').outerHTML));
   // An edge pixel of the sketch is the more covered the more opaque.
   const object = (pixels, at) => pixels[at + 3] >= 128 && pixels[at] - pixels[at + 1] > 40 && pixels[at] - pixels[at + 2] > 40;
   let either = 0;
@@ -311,7 +310,7 @@ test('the first picture, drawn before the 3D view starts, is the object the view
       }
       // The first view, not turned: the outlines agree to within their edge pixels.
       const { either, one } = await sketchAgainstView(page);
-      assert.ok(either > 0.03 * (await page.$eval('#view', (view) => view.width * view.height)));
+      assert.ok(either > 0.03 * (await page.evaluate(() => document.getElementById('view').width * document.getElementById('view').height)));
       console.log(`# ${engine}: first picture, ${name}: ${one} of ${either} pixels of the object in it or the 3D view only`);
       assert.ok(one < 0.025 * either, `${one} of ${either} pixels of the object are in one picture only`);
       page.checks();
@@ -354,10 +353,10 @@ test('a lost WebGL context comes back with the object', async () => {
     window.lose = document.getElementById('view').getContext('webgl2').getExtension('WEBGL_lose_context');
     window.lose.loseContext();
   });
-  await page.waitForFunction(() => document.getElementById('view').getContext('webgl2').isContextLost());
+  await until(page, () => document.getElementById('view').getContext('webgl2').isContextLost());
   const drawn = await page.evaluate(() => window.korvelanTimings.latestPicture);
   await page.evaluate(() => window.lose.restoreContext());
-  await page.waitForFunction((before) => window.korvelanTimings.latestPicture > before, { timeout: 20000 }, drawn);
+  await until(page, (before) => window.korvelanTimings.latestPicture > before, { timeout: 20000 }, drawn);
   await wholePicture(page);
   assert.ok((await canvasColours(page)).red > 0.03, 'the object is not drawn again');
   page.checks();
