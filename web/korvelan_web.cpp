@@ -27,6 +27,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/app.h"
@@ -110,12 +111,9 @@ constexpr auto question_entries = [] {
 }();
 
 // The results of the number answers are named after their answers' keys.
-constexpr bool same_text(const char* a, const char* b) {
-    return *a == *b && (*a == '\0' || same_text(a + 1, b + 1));
-}
-static_assert(same_text(twist::length_question.key, "length") &&
-                  same_text(twist::pieces_question.key, "pieces") &&
-                  same_text(twist::twists_question.key, "twists"),
+static_assert(std::string_view(twist::length_question.key) == "length" &&
+                  std::string_view(twist::pieces_question.key) == "pieces" &&
+                  std::string_view(twist::twists_question.key) == "twists",
               "the results of the number answers are named by their keys");
 
 // Where each result is, by name, for the page: a number answer's fields

@@ -1,6 +1,6 @@
 // The page's figures, printed and never asserted (`make bench-web`): the
 // time to the first picture, warm and fresh, and to the picture of 32,767
-// pieces, in the engine named.
+// pieces and to that picture close up, in the engine named.
 //
 //   node web/test/bench_page.mjs SITE_DIR [chromium|firefox]
 import { resolve } from 'node:path';

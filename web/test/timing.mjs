@@ -19,6 +19,7 @@
 //                                                      each round (a fresh browser's own first
 //                                                      frame varies so much that pages compare
 //                                                      only side by side)
+//   node web/test/timing.mjs close-up URL [chromium|firefox]   the largest job's picture close up
 
 import { inflateSync } from 'node:zlib';
 
@@ -187,11 +188,37 @@ export async function largestDraw(browser, url) {
   }
 }
 
+// Ms from the last of `presses` presses of + on the 3D view of the largest
+// job (32,767 pieces, thousands of them over each pixel close up) to its
+// whole picture, in a page opened on `url`.
+export async function closeUpDraw(browser, url, presses = 6) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1280, height: 800 });
+  try {
+    await page.evaluateOnNewDocument(markDrawsDone);
+    await page.goto(`${url}?file=largest.pov&pieces=32767`);
+    await waitFor(page, () => document.getElementById('view')?.dataset.picture === 'whole');
+    await page.evaluate(() => document.getElementById('view').focus());
+    let pressed = 0;
+    for (let press = 0; press < presses; press++) {
+      const drawn = await page.evaluate(() => window.korvelanDrawsDone.length);
+      await page.keyboard.press('+');
+      pressed = await page.evaluate(() => performance.now());
+      await waitFor(page, (before) => window.korvelanDrawsDone.length > before, drawn);
+    }
+    await waitFor(page, () => document.getElementById('view').dataset.picture === 'whole');
+    return page.evaluate((at) => window.korvelanDrawsDone.at(-1) - at, pressed);
+  } finally {
+    await page.close();
+  }
+}
+
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const shown = (values) => `median ${median(values).toFixed(0)} ms of ${values.map((v) => v.toFixed(0)).join(', ')}`;
 
 // Prints the figures for the page at `url`: first picture in a warm browser
-// (5 new pages) and in 5 fresh browsers, and the largest draw.
+// (5 new pages) and in 5 fresh browsers, the largest draw, and its picture
+// close up.
 export async function printFigures(engine, url, log = console.log) {
   const warm = [];
   const fresh = [];
@@ -202,8 +229,10 @@ export async function printFigures(engine, url, log = console.log) {
       warm.push(await firstPicture(browser, engine, url));
     }
     const largest = await largestDraw(browser, url);
+    const closeUp = await closeUpDraw(browser, url);
     log(`# ${engine}: first picture, warm browser: ${shown(warm)}`);
     log(`# ${engine}: 32767 pieces drawn ${largest.toFixed(0)} ms after the answer`);
+    log(`# ${engine}: 32767 pieces close up (6 presses of +): whole ${closeUp.toFixed(0)} ms after the last press`);
   } finally {
     await browser.close();
   }
@@ -238,6 +267,13 @@ export async function compareFresh(rounds, urls, log = console.log) {
 if (import.meta.url === `file://${process.argv[1]}`) {
   if (process.argv[2] === 'compare') {
     await compareFresh(Number(process.argv[3]), process.argv.slice(4));
+  } else if (process.argv[2] === 'close-up') {
+    const browser = await puppeteer.launch(launchOptions[process.argv[4] ?? 'chromium']());
+    try {
+      console.log(`# close up: whole ${(await closeUpDraw(browser, process.argv[3])).toFixed(0)} ms after the last press`);
+    } finally {
+      await browser.close();
+    }
   } else {
     await printFigures(process.argv[3] ?? 'chromium', process.argv[2]);
   }
