@@ -250,23 +250,25 @@ $(WEB_SITE)/%.gz $(WEB_SITE)/%.br: $(WEB_SITE)/% $(WEB_SRC)/compress.mjs
 # steps share nothing (each suite serves the site itself and starts its own
 # browser), so they run side by side on one virtual display, all at once
 # unless WEB_JOBS says fewer: their browsers wait on pages much of the time,
-# which leaves a machine's cores idle when one step runs at a time. Each
+# which leaves a machine's cores idle when one step runs at a time. The
+# checks under node that need no module run while the site is built. Each
 # step's output is shown whole when it ends.
-WEB_STEPS = view-chromium page-firefox page-chromium node view-firefox
+WEB_STEPS = view-chromium page-firefox page-chromium units module view-firefox
 WEB_JOBS ?= $(words $(WEB_STEPS))
-test-web: web build
+test-web: build web-paths
 	xvfb-run -a $(MAKE) -f $(call quoted,$(TOP)/Makefile) --no-print-directory -O -j $(WEB_JOBS) \
 	    $(addprefix test-web-,$(WEB_STEPS))
 
-test-web-node:
+test-web-units: $(WEB_MODULES)
 	node $(Q_WEB_SRC)/test/unit_test.mjs
 	node $(Q_WEB_SRC)/test/view_unit_test.mjs
+test-web-module: web
 	node $(Q_WEB_SRC)/test/module_test.mjs $(Q_SITE)/korvelan.wasm $(Q_BUILD)/src/app/korvelan \
 	    $(Q_TOP)/tests/e2e/golden
 .PHONY: $(addprefix test-web-,$(WEB_STEPS))
-test-web-page-chromium test-web-page-firefox: test-web-page-%:
+test-web-page-chromium test-web-page-firefox: test-web-page-%: web
 	node $(Q_WEB_SRC)/test/page_test.mjs $(Q_SITE) $(Q_BUILD)/src/app/korvelan $(Q_TOP)/tests/e2e/golden $*
-test-web-view-chromium test-web-view-firefox: test-web-view-%:
+test-web-view-chromium test-web-view-firefox: test-web-view-%: web
 	node $(Q_WEB_SRC)/test/view_test.mjs $(Q_SITE) $*
 
 # The page's figures, printed, never asserted: the first picture (warm and
