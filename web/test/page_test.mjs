@@ -193,6 +193,11 @@ async function giveAll(page, answers) {
 // Waits until the page has run the program on the answers given.
 const settled = (page) => until(page, () => !document.getElementById('questions').hasAttribute('aria-busy'));
 
+// Waits until the file's status matches `pattern`.
+const statusSays = (page, pattern, timeout = 60000) => until(
+  page, (source, flags) => new RegExp(source, flags).test(document.getElementById('file-status').textContent),
+  { timeout }, pattern.source, pattern.flags);
+
 const savedCount = (page) => page.evaluate(() => window.korvelanSaved.length);
 
 // The file saved after `count` earlier saves: its name and bytes (Chromium:
@@ -618,8 +623,7 @@ test('a module of another build is refused with the reason, and nothing runs', a
     };
   });
   await page.goto(`${origin}/`);
-  await until(page, () => /different builds/.test(document.getElementById('file-status').textContent),
-                             { timeout: 30000 });
+  await statusSays(page, /different builds/, 30000);
   assert.match(await text(page, '#file-status'),
                /^The program could not be loaded: This page and its program \(korvelan\.wasm\) come from different builds/);
   assert.ok(await page.evaluate(() => document.getElementById('download').disabled), 'the button saves with another build\'s module');
@@ -637,8 +641,7 @@ test('a page of another build is refused by the module with the reason, and noth
       : undefined);
     const page = await browser.newPage();
     await page.goto(`${own}/`);
-    await until(page, () => /different builds/.test(document.getElementById('file-status').textContent),
-                               { timeout: 30000 });
+    await statusSays(page, /different builds/, 30000);
     assert.match(await text(page, '#file-status'),
                  /This page and its program \(korvelan\.wasm\) come from different builds: .*file, union, piece, twists, pieces, length/);
     assert.ok(await page.evaluate(() => {
@@ -677,8 +680,7 @@ test('a run that traps is followed by a new instance of the program', async () =
   });
   await page.evaluate(() => { window.trapNextRun = true; });
   await give(page, 5, '9');
-  await until(page, () => /^twist\.pov: .* 9 pieces\.$/.test(document.getElementById('file-status').textContent),
-                             { timeout: 20000 });
+  await statusSays(page, /^twist\.pov: .* 9 pieces\.$/, 20000);
   assert.equal(await page.evaluate(() => window.trapNextRun), false, 'no run trapped');
   const saved = await save(page);
   assert.ok(saved.bytes.equals(fileOf(['', '', '', '', '9', ''])));
@@ -717,19 +719,16 @@ function slowAndTrapping() {
   };
 }
 
-const fileStatusText = (page) => text(page, '#file-status');
-
 test('one recovery at a time: runs wait for the new instance, and only a trap is out of memory', async (t) => {
   await t.test('an edit while a trapped run\'s new instance is being made', async () => {
     const page = await openPage({ beforeLoad: slowAndTrapping });
     await page.evaluate(() => { window.throwNext = 'trap'; window.holdInstantiation = true; });
     await give(page, 5, '9');
-    await until(page, () => /out of memory/.test(document.getElementById('file-status').textContent));
+    await statusSays(page, /out of memory/);
     await give(page, 5, '8');
     await settled(page);
     await page.evaluate(() => { window.holdInstantiation = false; window.releaseInstantiation(); });
-    await until(page, () => /^twist\.pov: .* 8 pieces\.$/.test(document.getElementById('file-status').textContent),
-                               { timeout: 20000 });
+    await statusSays(page, /^twist\.pov: .* 8 pieces\.$/, 20000);
     assert.equal(await page.evaluate(() => window.instantiations), 2, 'more than one new instance');
     const saved = await save(page);
     assert.ok(saved.bytes.equals(fileOf(['', '', '', '', '8', ''])));
@@ -743,7 +742,7 @@ test('one recovery at a time: runs wait for the new instance, and only a trap is
     await page.evaluate(() => { window.throwNext = 'bug'; });
     await give(page, 5, '9');
     await settled(page);
-    assert.doesNotMatch(await fileStatusText(page), /out of memory/);
+    assert.doesNotMatch(await text(page, '#file-status'), /out of memory/);
     assert.equal(await page.evaluate(() => window.instantiations), 1, 'a new instance after an error of the page');
     await page.close();
   });

@@ -310,7 +310,10 @@ test('the first picture, drawn before the 3D view starts, is the object the view
       }
       // The first view, not turned: the outlines agree to within their edge pixels.
       const { either, one } = await sketchAgainstView(page);
-      assert.ok(either > 0.03 * (await page.evaluate(() => document.getElementById('view').width * document.getElementById('view').height)));
+      assert.ok(either > 0.03 * (await page.evaluate(() => {
+        const view = document.getElementById('view');
+        return view.width * view.height;
+      })));
       console.log(`# ${engine}: first picture, ${name}: ${one} of ${either} pixels of the object in it or the 3D view only`);
       assert.ok(one < 0.025 * either, `${one} of ${either} pixels of the object are in one picture only`);
       page.checks();
